@@ -1,0 +1,172 @@
+#include "Application.h"
+
+#include "../rules/ErrorTexts.h"
+#include "Form.h"
+#include "Text.h"
+
+HMODULE HInstance = ::GetModuleHandleW(nullptr);
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TApplication";
+
+// Disables the thread's other visible, enabled top-level windows while a
+// modal box shows, and enables them again afterwards.
+class TaskWindowsDisabled {
+public:
+    TaskWindowsDisabled() { ::EnumThreadWindows(::GetCurrentThreadId(), &Disable, reinterpret_cast<LPARAM>(this)); }
+    ~TaskWindowsDisabled()
+    {
+        for (HWND window : disabled_)
+            ::EnableWindow(window, TRUE);
+    }
+    TaskWindowsDisabled(const TaskWindowsDisabled&) = delete;
+    TaskWindowsDisabled& operator=(const TaskWindowsDisabled&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND window, LPARAM self)
+    {
+        if (::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+            ::EnableWindow(window, FALSE);
+            reinterpret_cast<TaskWindowsDisabled*>(self)->disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+    std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
+TApplication& Application()
+{
+    static TApplication application;
+    return application;
+}
+
+TApplication::~TApplication()
+{
+    // Forms go first: their windows are owned by the application's window.
+    forms_.clear();
+}
+
+void TApplication::Initialize()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &TApplication::WindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hIcon = ::LoadIconW(HInstance, L"MAINICON");
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassW(&windowClass);
+    // A zero-sized window that carries the task bar button: forms are owned by
+    // it and so get no button of their own.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+    const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    window_.reset(::CreateWindowExW(0, kWindowClass, L"", style, left, top, 0, 0, nullptr, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr));
+}
+
+void TApplication::SetTitle(const std::string& title)
+{
+    ::SetWindowTextW(window_.get(), Utf8ToWide(title).c_str());
+}
+
+std::string TApplication::Title() const
+{
+    wchar_t title[256] = {};
+    ::GetWindowTextW(window_.get(), title, 256);
+    return WideToUtf8(title);
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form)
+{
+    if (!mainForm_)
+        mainForm_ = form.get();
+    forms_.push_back(std::move(form));
+}
+
+void TApplication::Run()
+{
+    if (mainForm_) {
+        ::ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
+        mainForm_->Show();
+    }
+    while (!terminated_) {
+        if (!ProcessMessage())
+            ::WaitMessage();
+    }
+}
+
+bool TApplication::ProcessMessage()
+{
+    MSG message;
+    if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    if (message.message == WM_QUIT) {
+        terminated_ = true;
+    } else {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return true;
+}
+
+void TApplication::ProcessMessages()
+{
+    while (ProcessMessage()) {
+    }
+}
+
+void TApplication::Terminate()
+{
+    ::PostQuitMessage(0);
+}
+
+void TApplication::FormActivated(TForm& form)
+{
+    if (activeForm_ == &form)
+        return;
+    activeForm_ = &form;
+    form.DoActivate();
+}
+
+void TApplication::HandleException(const std::exception& error) noexcept
+{
+    if (HWND captured = ::GetCapture())
+        ::SendMessageW(captured, WM_CANCELMODE, 0, 0);
+    try {
+        ShowException(error.what());
+    } catch (...) {
+        // Nothing is left to report with.
+    }
+}
+
+void TApplication::ShowException(const std::string& utf8Message)
+{
+    const std::wstring text = Utf8ToWide(rules::WithFullStop(utf8Message));
+    wchar_t caption[256] = {};
+    ::GetWindowTextW(window_.get(), caption, 256);
+    HWND owner = ::GetActiveWindow();
+    if (!owner)
+        owner = ::GetLastActivePopup(window_.get());
+    HWND previouslyActive = ::GetActiveWindow();
+    {
+        const TaskWindowsDisabled disabled;
+        ::MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
+    }
+    if (previouslyActive)
+        ::SetActiveWindow(previouslyActive);
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TApplication& application = ::Application();
+    if (message == WM_CLOSE) {
+        // The task bar button's close command: the main window decides.
+        if (TForm* mainForm = application.MainForm())
+            application.Dispatch([mainForm] { mainForm->Close(); });
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}

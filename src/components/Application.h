@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Handles.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm;
+
+// The module whose resources the program reads: the program's own executable,
+// taken once at start-up. Tests point it at a payload module of their own.
+extern HMODULE HInstance;
+
+// The application object: its own hidden window (which carries the task bar
+// button and the title), the main window, the message loop and the standard
+// handling of errors that leave an event handler.
+class TApplication {
+public:
+    void Initialize();
+
+    // The title in UTF-8: the task bar button and the error box caption.
+    void SetTitle(const std::string& title);
+    std::string Title() const;
+    HWND Handle() const { return window_.get(); }
+
+    // Creates a form; the first one becomes the main window.
+    template <class T>
+    T& CreateForm()
+    {
+        auto form = std::make_unique<T>();
+        T& created = *form;
+        AddForm(std::move(form));
+        return created;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main window and handles messages until termination.
+    void Run();
+    // Handles every waiting message, then returns; a quit request met here
+    // only marks the application as terminating.
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Runs an event handler; an error that leaves it goes to HandleException.
+    template <class F>
+    void Dispatch(F&& handler) noexcept
+    {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            HandleException(error);
+        } catch (...) {
+            HandleException(std::runtime_error("Unknown error"));
+        }
+    }
+    void HandleException(const std::exception& error) noexcept;
+    // The standard error box: the text with the full-stop rule, the title as
+    // caption, the error icon and one OK button.
+    void ShowException(const std::string& utf8Message);
+
+    // The form that last became active; its OnActivate runs only when this
+    // changes, so switching to another program and back raises nothing.
+    TForm* ActiveForm() const { return activeForm_; }
+    void FormActivated(TForm& form);
+
+    ~TApplication();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void AddForm(std::unique_ptr<TForm> form);
+    bool ProcessMessage();
+
+    UniqueWindow window_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    TForm* activeForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+TApplication& Application();

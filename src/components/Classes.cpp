@@ -1,0 +1,129 @@
+#include "Classes.h"
+
+#include "Exceptions.h"
+#include "Form.h"
+#include "Text.h"
+
+using rules::DescProperty;
+using rules::DescValue;
+
+namespace {
+
+const char* TypeName(DescValue::Type type)
+{
+    switch (type) {
+    case DescValue::Type::Integer: return "a number";
+    case DescValue::Type::Identifier: return "a name";
+    case DescValue::Type::String: return "a string";
+    case DescValue::Type::Bytes: return "bytes";
+    case DescValue::Type::FileRef: return "a file reference";
+    }
+    return "a value";
+}
+
+}  // namespace
+
+void TComponent::SetProperty(const DescProperty& property)
+{
+    UnknownProperty(property);
+}
+
+void TComponent::UnknownProperty(const DescProperty& property) const
+{
+    throw EComponentError(owner_.Name() + "." + name_ + ": " + Kind() + " has no property " +
+                          property.name);
+}
+
+namespace {
+
+const DescValue& Expect(const TComponent& component, const TForm& form,
+                        const DescProperty& property, DescValue::Type type)
+{
+    if (property.value.type != type)
+        throw EComponentError(form.Name() + "." + component.Name() + "." + property.name +
+                              ": expected " + TypeName(type) + ", found " +
+                              TypeName(property.value.type));
+    return property.value;
+}
+
+}  // namespace
+
+long long TComponent::IntegerValue(const DescProperty& property) const
+{
+    return Expect(*this, owner_, property, DescValue::Type::Integer).integer;
+}
+
+const std::string& TComponent::IdentifierValue(const DescProperty& property) const
+{
+    return Expect(*this, owner_, property, DescValue::Type::Identifier).text;
+}
+
+const std::string& TComponent::StringValue(const DescProperty& property) const
+{
+    return Expect(*this, owner_, property, DescValue::Type::String).text;
+}
+
+const std::string& TComponent::BytesValue(const DescProperty& property) const
+{
+    return Expect(*this, owner_, property, DescValue::Type::Bytes).text;
+}
+
+bool TComponent::BooleanValue(const DescProperty& property) const
+{
+    const std::string& value = IdentifierValue(property);
+    if (value != "True" && value != "False")
+        throw EComponentError(owner_.Name() + "." + Name() + "." + property.name +
+                              ": expected True or False");
+    return value == "True";
+}
+
+TNotifyEvent TComponent::NotifyHandler(const DescProperty& property) const
+{
+    const std::string& handler = IdentifierValue(property);
+    TNotifyEvent event = owner_.FindNotifyHandler(handler);
+    if (!event)
+        throw EComponentError(owner_.Name() + "." + Name() + "." + property.name +
+                              ": no handler named " + handler);
+    return event;
+}
+
+TMouseMoveEvent TComponent::MouseMoveHandler(const DescProperty& property) const
+{
+    const std::string& handler = IdentifierValue(property);
+    TMouseMoveEvent event = owner_.FindMouseMoveHandler(handler);
+    if (!event)
+        throw EComponentError(owner_.Name() + "." + Name() + "." + property.name +
+                              ": no mouse handler named " + handler);
+    return event;
+}
+
+COLORREF ColorToRGB(long long color)
+{
+    if ((color & 0xFF000000) == 0xFF000000)
+        return ::GetSysColor(static_cast<int>(color & 0xFF));
+    return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+bool TFont::SetProperty(const std::string& name, const DescValue& value)
+{
+    if (name == "Font.Name" && value.type == DescValue::Type::String)
+        name_ = AnsiToWide(value.text);
+    else if (name == "Font.Height" && value.type == DescValue::Type::Integer)
+        height_ = static_cast<int>(value.integer);
+    else if (name == "Font.Color" && value.type == DescValue::Type::Integer)
+        color_ = value.integer;
+    else
+        return false;
+    handle_.reset();
+    return true;
+}
+
+HFONT TFont::Handle() const
+{
+    if (!handle_) {
+        handle_.reset(::CreateFontW(height_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    DEFAULT_QUALITY, DEFAULT_PITCH, name_.c_str()));
+    }
+    return handle_.get();
+}

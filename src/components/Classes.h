@@ -1,0 +1,105 @@
+#pragma once
+
+#include "../rules/FormDescription.h"
+
+#include "Handles.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// Modifier keys and mouse buttons held during a mouse event.
+enum TShiftFlag : unsigned {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+};
+using TShiftState = unsigned;
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+
+class TForm;
+class TGraphicControl;
+
+// Something a form creates from its description: it has a name and takes
+// the description's properties.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TForm& owner) : owner_(owner) {}
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    virtual const char* Kind() const = 0;
+
+    // Takes one property of the description; throws EComponentError for a
+    // property this kind does not have or a value of the wrong type.
+    virtual void SetProperty(const rules::DescProperty& property);
+
+    // Runs once the whole description has been read.
+    virtual void Loaded() {}
+
+    // The drawn control this is, if it is one.
+    virtual TGraphicControl* AsGraphicControl() { return nullptr; }
+    const TGraphicControl* AsGraphicControl() const
+    {
+        return const_cast<TComponent*>(this)->AsGraphicControl();
+    }
+
+protected:
+    [[noreturn]] void UnknownProperty(const rules::DescProperty& property) const;
+    long long IntegerValue(const rules::DescProperty& property) const;
+    const std::string& IdentifierValue(const rules::DescProperty& property) const;
+    const std::string& StringValue(const rules::DescProperty& property) const;
+    const std::string& BytesValue(const rules::DescProperty& property) const;
+    bool BooleanValue(const rules::DescProperty& property) const;
+    TNotifyEvent NotifyHandler(const rules::DescProperty& property) const;
+    TMouseMoveEvent MouseMoveHandler(const rules::DescProperty& property) const;
+
+    TForm& owner_;
+
+private:
+    std::string name_;
+};
+
+// Colours as stored: 00BBGGRR, or FF0000nn for the system colour nn.
+COLORREF ColorToRGB(long long color);
+inline constexpr long long clWindowText = 0xFF000008;
+
+// A font as the description gives it; the GDI font is made on first use.
+class TFont {
+public:
+    TFont() = default;
+    // A copy takes the settings; it makes its own GDI font.
+    TFont(const TFont& other) : name_(other.name_), height_(other.height_), color_(other.color_) {}
+    TFont& operator=(const TFont& other)
+    {
+        name_ = other.name_;
+        height_ = other.height_;
+        color_ = other.color_;
+        handle_.reset();
+        return *this;
+    }
+
+    bool SetProperty(const std::string& name, const rules::DescValue& value);
+
+    const std::wstring& Name() const { return name_; }
+    int Height() const { return height_; }
+    COLORREF Color() const { return ColorToRGB(color_); }
+    HFONT Handle() const;
+
+private:
+    std::wstring name_ = L"Tahoma";
+    int height_ = -11;
+    long long color_ = clWindowText;
+    mutable UniqueFont handle_;
+};

@@ -1,0 +1,208 @@
+#include "Controls.h"
+
+#include "Exceptions.h"
+#include "Form.h"
+#include "Text.h"
+
+#include <algorithm>
+
+using rules::DescProperty;
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    Invalidate();
+    bounds_ = RECT{left, top, left + width, top + height};
+    Invalidate();
+}
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    VisibilityChanged();
+}
+
+void TControl::Invalidate() const
+{
+    if (HWND window = owner_.Handle())
+        ::InvalidateRect(window, &bounds_, FALSE);
+}
+
+void TControl::SetProperty(const DescProperty& property)
+{
+    const std::string& name = property.name;
+    if (name == "Left")
+        SetBounds(static_cast<int>(IntegerValue(property)), Top(), Width(), Height());
+    else if (name == "Top")
+        SetBounds(Left(), static_cast<int>(IntegerValue(property)), Width(), Height());
+    else if (name == "Width")
+        SetBounds(Left(), Top(), static_cast<int>(IntegerValue(property)), Height());
+    else if (name == "Height")
+        SetBounds(Left(), Top(), Width(), static_cast<int>(IntegerValue(property)));
+    else if (name == "Visible")
+        SetVisible(BooleanValue(property));
+    else
+        TComponent::SetProperty(property);
+}
+
+void TGraphicControl::SetProperty(const DescProperty& property)
+{
+    if (property.name == "OnClick")
+        OnClick = NotifyHandler(property);
+    else if (property.name == "OnMouseMove")
+        OnMouseMove = MouseMoveHandler(property);
+    else
+        TControl::SetProperty(property);
+}
+
+void TShape::SetProperty(const DescProperty& property)
+{
+    const std::string& name = property.name;
+    if (name == "Shape") {
+        const std::string& shape = IdentifierValue(property);
+        if (shape == "stCircle")
+            shape_ = TShapeType::stCircle;
+        else if (shape == "stEllipse")
+            shape_ = TShapeType::stEllipse;
+        else
+            throw EComponentError(Name() + ".Shape: unknown shape " + shape);
+    } else if (name == "Brush.Color") {
+        brushColor_ = IntegerValue(property);
+    } else if (name == "Pen.Style") {
+        const std::string& style = IdentifierValue(property);
+        if (style != "psClear" && style != "psSolid")
+            throw EComponentError(Name() + ".Pen.Style: unknown style " + style);
+        penClear_ = style == "psClear";
+    } else {
+        TGraphicControl::SetProperty(property);
+    }
+}
+
+RECT TShape::FigureRect() const
+{
+    const int w = penClear_ ? 0 : penWidth_;
+    const int x = Left() + w / 2;
+    const int y = Top() + w / 2;
+    int width = Width() - w + 1;
+    int height = Height() - w + 1;
+    if (w == 0) {
+        --width;
+        --height;
+    }
+    if (shape_ == TShapeType::stCircle) {
+        const int side = std::min(width, height);
+        const int dx = (width - side) / 2;
+        const int dy = (height - side) / 2;
+        return RECT{x + dx, y + dy, x + dx + side, y + dy + side};
+    }
+    return RECT{x, y, x + width, y + height};
+}
+
+void TShape::Paint(HDC dc) const
+{
+    const UniqueBrush brush(::CreateSolidBrush(ColorToRGB(brushColor_)));
+    const UniquePen pen(::CreatePen(penClear_ ? PS_NULL : PS_SOLID, penWidth_, ColorToRGB(penColor_)));
+    const SelectGuard brushIn(dc, brush.get());
+    const SelectGuard penIn(dc, pen.get());
+    const RECT box = FigureRect();
+    ::Ellipse(dc, box.left, box.top, box.right, box.bottom);
+}
+
+const TFont& TLabel::Font() const
+{
+    return font_ ? *font_ : owner_.Font();
+}
+
+void TLabel::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    AdjustSize();
+    Invalidate();
+}
+
+void TLabel::SetProperty(const DescProperty& property)
+{
+    const std::string& name = property.name;
+    if (name == "Caption") {
+        caption_ = StringValue(property);
+    } else if (name == "AutoSize") {
+        autoSize_ = BooleanValue(property);
+    } else if (name == "Alignment") {
+        const std::string& alignment = IdentifierValue(property);
+        if (alignment == "taCenter")
+            alignment_ = TAlignment::taCenter;
+        else if (alignment == "taLeftJustify")
+            alignment_ = TAlignment::taLeftJustify;
+        else
+            throw EComponentError(Name() + ".Alignment: unknown alignment " + alignment);
+    } else if (name.starts_with("Font.")) {
+        if (!font_)
+            font_ = owner_.Font();
+        if (!font_->SetProperty(name, property.value))
+            UnknownProperty(property);
+    } else {
+        TGraphicControl::SetProperty(property);
+    }
+}
+
+void TLabel::Loaded()
+{
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!autoSize_)
+        return;
+    const std::wstring text = AnsiToWide(caption_);
+    const ScreenDc screen;
+    const SelectGuard fontIn(screen.get(), Font().Handle());
+    RECT box{0, 0, 0, 0};
+    ::DrawTextW(screen.get(), text.c_str(), static_cast<int>(text.size()), &box,
+                DT_CALCRECT | DT_EXPANDTABS | DT_LEFT);
+    SetBounds(Left(), Top(), box.right, box.bottom);
+}
+
+void TLabel::Paint(HDC dc) const
+{
+    const std::wstring text = AnsiToWide(caption_);
+    const SelectGuard fontIn(dc, Font().Handle());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, Font().Color());
+    RECT box = BoundsRect();
+    const UINT alignment = alignment_ == TAlignment::taCenter ? DT_CENTER : DT_LEFT;
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_EXPANDTABS | alignment);
+}
+
+void TImage::SetProperty(const DescProperty& property)
+{
+    if (property.name != "Picture.Data") {
+        TGraphicControl::SetProperty(property);
+        return;
+    }
+    bitmapFile_ = BytesValue(property);
+    const auto* file = reinterpret_cast<const BITMAPFILEHEADER*>(bitmapFile_.data());
+    const size_t headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    if (bitmapFile_.size() < headers || file->bfType != 0x4D42 || file->bfOffBits >= bitmapFile_.size())
+        throw EComponentError(Name() + ".Picture.Data: not a bitmap file");
+    info_ = reinterpret_cast<const BITMAPINFO*>(bitmapFile_.data() + sizeof(BITMAPFILEHEADER));
+    bits_ = bitmapFile_.data() + file->bfOffBits;
+}
+
+void TImage::Loaded()
+{
+    // The image takes the picture's size.
+    if (info_)
+        SetBounds(Left(), Top(), info_->bmiHeader.biWidth, std::abs(info_->bmiHeader.biHeight));
+}
+
+void TImage::Paint(HDC dc) const
+{
+    if (!info_)
+        return;
+    const int width = info_->bmiHeader.biWidth;
+    const int height = std::abs(info_->bmiHeader.biHeight);
+    ::SetDIBitsToDevice(dc, Left(), Top(), static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
+                        0, 0, static_cast<UINT>(height), bits_, info_, DIB_RGB_COLORS);
+}

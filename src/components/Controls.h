@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Classes.h"
+
+#include <optional>
+#include <string>
+
+// A component with a place in the form: bounds in form pixels and visibility.
+class TControl : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    int Left() const { return bounds_.left; }
+    int Top() const { return bounds_.top; }
+    int Width() const { return bounds_.right - bounds_.left; }
+    int Height() const { return bounds_.bottom - bounds_.top; }
+    const RECT& BoundsRect() const { return bounds_; }
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    void SetProperty(const rules::DescProperty& property) override;
+
+protected:
+    // Asks the form to paint the control's rectangle again.
+    void Invalidate() const;
+    virtual void VisibilityChanged() { Invalidate(); }
+
+private:
+    RECT bounds_{};
+    bool visible_ = true;
+};
+
+// A control without a window of its own: the form paints it and routes the
+// mouse to it.
+class TGraphicControl : public TControl {
+public:
+    using TControl::TControl;
+
+    virtual void Paint(HDC dc) const = 0;
+    TGraphicControl* AsGraphicControl() override { return this; }
+
+    void SetProperty(const rules::DescProperty& property) override;
+
+    TNotifyEvent OnClick;
+    TMouseMoveEvent OnMouseMove;
+};
+
+enum class TShapeType { stCircle, stEllipse };
+
+class TShape : public TGraphicControl {
+public:
+    static constexpr const char* kKind = "TShape";
+    using TGraphicControl::TGraphicControl;
+    const char* Kind() const override { return kKind; }
+
+    void SetProperty(const rules::DescProperty& property) override;
+    void Paint(HDC dc) const override;
+
+    // The box the figure is drawn in, in form pixels.
+    RECT FigureRect() const;
+
+private:
+    TShapeType shape_ = TShapeType::stEllipse;
+    long long brushColor_ = 0xFFFFFF;
+    long long penColor_ = 0;
+    int penWidth_ = 1;
+    bool penClear_ = false;
+};
+
+enum class TAlignment { taLeftJustify, taCenter };
+
+class TLabel : public TGraphicControl {
+public:
+    static constexpr const char* kKind = "TLabel";
+    using TGraphicControl::TGraphicControl;
+    const char* Kind() const override { return kKind; }
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption);
+
+    void SetProperty(const rules::DescProperty& property) override;
+    void Loaded() override;
+    void Paint(HDC dc) const override;
+
+private:
+    const TFont& Font() const;
+    void AdjustSize();
+
+    std::string caption_;
+    std::optional<TFont> font_;  // none: the form's font
+    TAlignment alignment_ = TAlignment::taLeftJustify;
+    bool autoSize_ = true;
+};
+
+class TImage : public TGraphicControl {
+public:
+    static constexpr const char* kKind = "TImage";
+    using TGraphicControl::TGraphicControl;
+    const char* Kind() const override { return kKind; }
+
+    void SetProperty(const rules::DescProperty& property) override;
+    void Loaded() override;
+    void Paint(HDC dc) const override;
+
+private:
+    std::string bitmapFile_;  // a whole bitmap file, headers included
+    const BITMAPINFO* info_ = nullptr;
+    const void* bits_ = nullptr;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Classes.h"
+#include "Controls.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TProgressBar;
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// A top-level window built from its stored description: the form's own
+// properties, its components in creation order and the events bound to the
+// handlers that the derived form offers by name.
+class TForm : public TObject {
+public:
+    TForm();
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const std::string& Name() const { return name_; }
+    HWND Handle() const { return window_.get(); }
+    const TFont& Font() const { return font_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    void Show();
+    void Close();
+
+    // Handlers by name; an empty function when there is no such handler.
+    virtual TNotifyEvent FindNotifyHandler(std::string_view name);
+    virtual TMouseMoveEvent FindMouseMoveHandler(std::string_view name);
+
+    // Raised by the application when this form becomes its active form.
+    void DoActivate();
+
+    // The component of that name and kind; throws if there is none.
+    template <class T>
+    T& Component(std::string_view name) const
+    {
+        return static_cast<T&>(FindComponent(name, T::kKind));
+    }
+
+    // The drawn control that takes the mouse at a point of the form: the last
+    // created visible one whose rectangle holds it, or none (the form).
+    TGraphicControl* ControlAt(POINT point) const;
+
+    // Paints the whole client area into `dc`.
+    void PaintContent(HDC dc) const;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnActivate;
+
+protected:
+    // Reads the description from the RCDATA resource `resourceName` of the
+    // program's module, creating and binding the components.
+    void LoadFromResource(const char* resourceName);
+    void LoadDescription(const rules::DescObject& description);
+    // Runs OnCreate.
+    void DoCreate();
+    // Creates the native window; derived forms extend it.
+    virtual void CreateWnd();
+    void HandleNeeded();
+    virtual void DoClose(TCloseAction& action);
+    // The derived form's class name, e.g. "TForm1": the kind its description
+    // must have and the name of its window class.
+    virtual const char* ClassName() const = 0;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void SetProperty(const rules::DescProperty& property);
+    TComponent& FindComponent(std::string_view name, const char* kind) const;
+    std::unique_ptr<TComponent> MakeComponent(const std::string& kind);
+    void OnPaint();
+    void OnMouseButton(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    void PlaceOnScreen();
+
+    std::string name_;
+    UniqueWindow window_;
+    std::vector<std::unique_ptr<TComponent>> components_;
+    TFont font_;
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    long long color_ = 0xF0F0F0;
+    bool centreOnScreen_ = false;
+    bool shownBefore_ = false;
+    // Mouse routing between a press and its release.
+    TGraphicControl* pressedControl_ = nullptr;
+    bool pressed_ = false;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+// One move-only owner for every kind of Win32 handle the program holds.
+// `Invalid` is the value the creating call returns on failure.
+template <class H, auto Close, H Invalid = H{}>
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(H handle) : handle_(handle) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() { reset(); }
+
+    H get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Invalid; }
+
+    H release() { return std::exchange(handle_, Invalid); }
+    void reset(H handle = Invalid)
+    {
+        if (handle_ != Invalid)
+            Close(handle_);
+        handle_ = handle;
+    }
+
+private:
+    H handle_ = Invalid;
+};
+
+namespace handles {
+inline void CloseFile(HANDLE h) { ::CloseHandle(h); }
+inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
+inline void FreeLoadedResource(HGLOBAL h) { ::FreeResource(h); }
+inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
+inline void DeleteMemoryDc(HDC h) { ::DeleteDC(h); }
+}  // namespace handles
+
+// INVALID_HANDLE_VALUE is not a constant expression, so files keep null as
+// their empty value and the opening code turns a failed open into null.
+using UniqueFile = UniqueHandle<HANDLE, handles::CloseFile>;
+using UniqueRegion = UniqueHandle<HRGN, handles::DeleteGdiObject>;
+using UniqueFont = UniqueHandle<HFONT, handles::DeleteGdiObject>;
+using UniqueBrush = UniqueHandle<HBRUSH, handles::DeleteGdiObject>;
+using UniquePen = UniqueHandle<HPEN, handles::DeleteGdiObject>;
+using UniqueBitmap = UniqueHandle<HBITMAP, handles::DeleteGdiObject>;
+using LoadedResource = UniqueHandle<HGLOBAL, handles::FreeLoadedResource>;
+using UniqueWindow = UniqueHandle<HWND, handles::DestroyWindowHandle>;
+using UniqueMemoryDc = UniqueHandle<HDC, handles::DeleteMemoryDc>;
+
+// Puts a GDI object into a device context and takes it out again.
+class SelectGuard {
+public:
+    SelectGuard(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    ~SelectGuard() { ::SelectObject(dc_, previous_); }
+    SelectGuard(const SelectGuard&) = delete;
+    SelectGuard& operator=(const SelectGuard&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// Pairs BeginPaint with EndPaint.
+class PaintGuard {
+public:
+    explicit PaintGuard(HWND window) : window_(window) { dc_ = ::BeginPaint(window, &paint_); }
+    ~PaintGuard() { ::EndPaint(window_, &paint_); }
+    PaintGuard(const PaintGuard&) = delete;
+    PaintGuard& operator=(const PaintGuard&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// Borrows the screen's device context, e.g. to measure text.
+class ScreenDc {
+public:
+    ScreenDc() : dc_(::GetDC(nullptr)) {}
+    ~ScreenDc() { ::ReleaseDC(nullptr, dc_); }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};

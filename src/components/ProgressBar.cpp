@@ -1,0 +1,71 @@
+#include "ProgressBar.h"
+
+#include <commctrl.h>
+
+using rules::DescProperty;
+
+int TProgressBar::Max() const
+{
+    if (window_)
+        return static_cast<int>(::SendMessageW(window_.get(), PBM_GETRANGE, FALSE, 0));
+    return max_;
+}
+
+void TProgressBar::SetMax(int max)
+{
+    max_ = max;
+    if (window_)
+        ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max);
+}
+
+int TProgressBar::Position() const
+{
+    if (window_)
+        return static_cast<int>(::SendMessageW(window_.get(), PBM_GETPOS, 0, 0));
+    return position_;
+}
+
+void TProgressBar::SetPosition(int position)
+{
+    position_ = position;
+    if (window_)
+        ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void TProgressBar::SetProperty(const DescProperty& property)
+{
+    if (property.name == "Smooth")
+        smooth_ = BooleanValue(property);
+    else if (property.name == "Max")
+        max_ = static_cast<int>(IntegerValue(property));
+    else
+        TControl::SetProperty(property);
+}
+
+void TProgressBar::SetBounds(int left, int top, int width, int height)
+{
+    TControl::SetBounds(left, top, width, height);
+    if (window_)
+        ::MoveWindow(window_.get(), left, top, width, height, TRUE);
+}
+
+void TProgressBar::VisibilityChanged()
+{
+    if (window_)
+        ::ShowWindow(window_.get(), Visible() ? SW_SHOW : SW_HIDE);
+}
+
+void TProgressBar::CreateHandle(HWND parent)
+{
+    static const bool registered = [] {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        return ::InitCommonControlsEx(&controls) != FALSE;
+    }();
+    (void)registered;
+    const DWORD style = WS_CHILD | (Visible() ? WS_VISIBLE : 0) | (smooth_ ? PBS_SMOOTH : 0);
+    window_.reset(::CreateWindowExW(0, PROGRESS_CLASSW, L"", style, Left(), Top(), Width(),
+                                    Height(), parent, nullptr, ::GetModuleHandleW(nullptr),
+                                    nullptr));
+    ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
+    ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Controls.h"
+
+// The window system's native progress control, a child window of the form.
+class TProgressBar : public TControl {
+public:
+    static constexpr const char* kKind = "TProgressBar";
+    using TControl::TControl;
+    const char* Kind() const override { return kKind; }
+
+    int Max() const;
+    void SetMax(int max);
+    // Read back from the control while it exists.
+    int Position() const;
+    void SetPosition(int position);
+
+    void SetProperty(const rules::DescProperty& property) override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+    // Makes the native control inside the form's window.
+    void CreateHandle(HWND parent);
+    HWND Handle() const { return window_.get(); }
+
+protected:
+    void VisibilityChanged() override;
+
+private:
+    UniqueWindow window_;
+    int max_ = 100;
+    int position_ = 0;
+    bool smooth_ = false;
+};

@@ -1,0 +1,61 @@
+#include "Streams.h"
+
+#include "../rules/ErrorTexts.h"
+#include "Exceptions.h"
+#include "Text.h"
+
+#include <vector>
+
+TResourceStream::TResourceStream(HMODULE module, const std::string& name, const std::string& type)
+{
+    HRSRC found = ::FindResourceA(module, name.c_str(), type.c_str());
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    if (!loaded)
+        throw EResNotFound(AnsiToUtf8(rules::ResourceNotFoundText(name)));
+    loaded_.reset(loaded);
+    size_ = ::SizeofResource(module, found);
+    memory_ = ::LockResource(loaded);
+}
+
+namespace {
+
+std::wstring FullPath(const std::wstring& path)
+{
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    full.resize(length < needed ? length : 0);
+    return full.empty() ? path : full;
+}
+
+std::string SystemText(DWORD code)
+{
+    wchar_t text[256] = {};
+    const DWORD flags =
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+    const DWORD length = ::FormatMessageW(flags, nullptr, code, 0, text, 256, nullptr);
+    return std::string(rules::TrimSystemText(WideToUtf8(std::wstring_view(text, length))));
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // Read the reason before any other call can change it.
+        const DWORD reason = ::GetLastError();
+        throw EFCreateError(rules::FileCreateErrorText(WideToUtf8(FullPath(path)), SystemText(reason)));
+    }
+    file_.reset(file);
+}
+
+bool TFileStream::Write(const void* data, size_t size)
+{
+    DWORD written = 0;
+    const BOOL ok = ::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr);
+    return ok && written == size;
+}

@@ -1,0 +1,74 @@
+#include "Timer.h"
+
+#include "Application.h"
+
+using rules::DescProperty;
+
+namespace {
+
+constexpr UINT_PTR kTimerId = 1;
+constexpr wchar_t kWindowClass[] = L"TTimerWindow";
+
+}  // namespace
+
+TTimer::TTimer(TForm& owner) : TComponent(owner)
+{
+    static const ATOM registered = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &TTimer::WindowProc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kWindowClass;
+        return ::RegisterClassW(&windowClass);
+    }();
+    (void)registered;
+    window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr));
+    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled_ == enabled)
+        return;
+    enabled_ = enabled;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent handler)
+{
+    onTimer_ = std::move(handler);
+    UpdateTimer();
+}
+
+void TTimer::SetProperty(const DescProperty& property)
+{
+    if (property.name == "OnTimer") {
+        SetOnTimer(NotifyHandler(property));
+    } else if (property.name == "Enabled") {
+        SetEnabled(BooleanValue(property));
+    } else if (property.name == "Interval") {
+        interval_ = static_cast<unsigned>(IntegerValue(property));
+        UpdateTimer();
+    } else {
+        TComponent::SetProperty(property);
+    }
+}
+
+void TTimer::UpdateTimer()
+{
+    ::KillTimer(window_.get(), kTimerId);
+    if (enabled_ && interval_ != 0 && onTimer_)
+        ::SetTimer(window_.get(), kTimerId, interval_, nullptr);
+}
+
+LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kTimerId) {
+        auto* timer = reinterpret_cast<TTimer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (timer && timer->onTimer_) {
+            Application().Dispatch([timer] { timer->onTimer_(timer); });
+            return 0;
+        }
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}

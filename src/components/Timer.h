@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Classes.h"
+
+// A timer with a hidden message window of its own: timer 1 on that window
+// fires OnTimer every Interval milliseconds while Enabled.
+class TTimer : public TComponent {
+public:
+    static constexpr const char* kKind = "TTimer";
+    explicit TTimer(TForm& owner);
+    const char* Kind() const override { return kKind; }
+
+    bool Enabled() const { return enabled_; }
+    // Switching on a timer that is on changes nothing; the period goes on.
+    void SetEnabled(bool enabled);
+    unsigned Interval() const { return interval_; }
+
+    void SetProperty(const rules::DescProperty& property) override;
+
+    void SetOnTimer(TNotifyEvent handler);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void UpdateTimer();
+
+    UniqueWindow window_;
+    TNotifyEvent onTimer_;
+    bool enabled_ = true;
+    unsigned interval_ = 1000;
+};

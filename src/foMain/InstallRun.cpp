@@ -1,0 +1,58 @@
+#include "foMain.h"
+
+#include "../components/Application.h"
+#include "../components/Exceptions.h"
+#include "../components/StringList.h"
+#include "../components/Streams.h"
+#include "../components/Text.h"
+#include "../rules/ErrorTexts.h"
+#include "../rules/PackLine.h"
+
+void TForm1::InstallAll()
+{
+    // Paths built from empty folders would point at the root of the drive.
+    if (SkinsFolder.empty() || SoundsFolder.empty())
+        throw Exception(std::string(rules::kNoAppDataFolderText));
+    const TResourceStream manifest(HInstance, "contents", "TXT");
+    TStringList lines;
+    lines.LoadFromBytes(manifest.Bytes());
+    ProgressBar1->SetMax(static_cast<int>(lines.Count()));
+    ProgressBar1->SetPosition(0);
+    for (size_t i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        const rules::PackItem item = rules::DerivePackItem(line, IsAnsiLeadByte);
+        if (item.kind != rules::LineKind::Other) {
+            const std::wstring& folder = item.kind == rules::LineKind::Sound ? SoundsFolder : SkinsFolder;
+            ExtractResourceToFile(item.resourceKey, item.resourceType,
+                                  rules::TargetPath(folder, AnsiToWide(line)));
+        }
+        const int position = ProgressBar1->Position() + 1;
+        ProgressBar1->SetPosition(position);
+        lblCount->SetCaption(std::to_string(position));
+        Application().ProcessMessages();
+    }
+    ::DeleteFileW((SkinsFolder + L"/skinlist.html").c_str());
+    ::DeleteFileW((SoundsFolder + L"/sounds.html").c_str());
+    lblINfo->SetCaption("Finished!");
+    lblEveryUser->SetVisible(true);
+    ProgressBar1->SetVisible(false);
+    lblCount->SetVisible(false);
+    lblFinished->SetVisible(true);
+}
+
+void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::string& resourceType,
+                                   const std::wstring& filePath)
+{
+    const TResourceStream item(HInstance, resourceName, resourceType);
+    {
+        TFileStream file(filePath);
+        if (item.Size() != 0 && !file.Write(item.Memory(), item.Size())) {
+            // A cut-off archive or clip would only break the companion.
+            file.Close();
+            ::DeleteFileW(filePath.c_str());
+            throw EWriteError(std::string(rules::kStreamWriteErrorText));
+        }
+    }
+    Application().ProcessMessages();
+    ::Sleep(100);
+}

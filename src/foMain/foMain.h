@@ -1,0 +1,59 @@
+#pragma once
+
+#include "../components/Form.h"
+#include "../components/ProgressBar.h"
+#include "../components/Timer.h"
+
+#include <string>
+
+// The installer's one window: it shows the pack being installed and owns
+// every step of the install.
+class TForm1 : public TForm {
+public:
+    TForm1();
+
+    TShape* Shape1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TProgressBar* ProgressBar1 = nullptr;
+    TLabel* lblINfo = nullptr;
+    TTimer* Timer1 = nullptr;
+    TLabel* lblFinished = nullptr;
+    TShape* Shape2 = nullptr;
+    TImage* Image1 = nullptr;
+    TLabel* lblQuorvel = nullptr;
+    TLabel* Label2 = nullptr;
+    TLabel* lblCount = nullptr;
+    TLabel* lblEveryUser = nullptr;
+
+    // The companion's folders; empty when the application-data folder could
+    // not be found.
+    std::wstring SkinsFolder;
+    std::wstring SoundsFolder;
+    // Made for the current native window and handed to it; the window
+    // releases it.
+    HRGN WindowRegion = nullptr;
+
+    void FormCreate(TObject* sender);
+    void FormActivate(TObject* sender);
+    void Timer1Timer(TObject* sender);
+    void Label1Click(TObject* sender);
+    void Shape1MouseMove(TObject* sender, TShiftState shift, int x, int y);
+
+    void CreateInstallFolders();
+    void InstallAll();
+    void ExtractResourceToFile(const std::string& resourceName, const std::string& resourceType,
+                               const std::wstring& filePath);
+
+    TNotifyEvent FindNotifyHandler(std::string_view name) override;
+    TMouseMoveEvent FindMouseMoveHandler(std::string_view name) override;
+
+protected:
+    const char* ClassName() const override { return "TForm1"; }
+    void CreateWnd() override;
+    void DoClose(TCloseAction& action) override;
+
+private:
+    bool installing_ = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,43 @@
+#include "ErrorTexts.h"
+
+namespace rules {
+
+std::string ResourceNotFoundText(std::string_view resourceName)
+{
+    return "Resource " + std::string(resourceName) + " not found";
+}
+
+std::string FileCreateErrorText(std::string_view fullPath, std::string_view systemText)
+{
+    return "Cannot create file \"" + std::string(fullPath) + "\". " + std::string(systemText);
+}
+
+std::string_view TrimSystemText(std::string_view text)
+{
+    while (!text.empty()) {
+        const unsigned char last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.')
+            break;
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string WithFullStop(std::string_view text, LeadByteTest isLeadByte)
+{
+    std::string shown(text);
+    if (text.empty())
+        return shown;
+    // Find where the last character starts, stepping over double-byte pairs.
+    size_t lastStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        lastStart = i;
+        if (isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
+            ++i;
+    }
+    if (static_cast<unsigned char>(text[lastStart]) > '.')
+        shown += '.';
+    return shown;
+}
+
+}  // namespace rules

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "LeadBytes.h"
+
+#include <string>
+#include <string_view>
+
+namespace rules {
+
+std::string ResourceNotFoundText(std::string_view resourceName);
+
+// `fullPath` is the target as the system expands it; `systemText` the system's
+// words for the error code, already trimmed.
+std::string FileCreateErrorText(std::string_view fullPath, std::string_view systemText);
+
+inline constexpr std::string_view kStreamWriteErrorText = "Stream write error";
+inline constexpr std::string_view kNoAppDataFolderText = "Cannot find the application data folder";
+
+// Cuts blanks, control characters and dots from the end of a system message.
+std::string_view TrimSystemText(std::string_view text);
+
+// The error box adds a full stop when the text's last character sorts after
+// "." in byte order; a text ending in a double-byte character always gets one.
+std::string WithFullStop(std::string_view text, LeadByteTest isLeadByte = NoLeadBytes);
+
+}  // namespace rules

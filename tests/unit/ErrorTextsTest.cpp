@@ -1,0 +1,66 @@
+#include "../../src/rules/ErrorTexts.h"
+
+#include <gtest/gtest.h>
+
+TEST(ErrorTextsTest, MessageFormats)
+{
+    EXPECT_EQ(rules::ResourceNotFoundText("Xabc"), "Resource Xabc not found");
+    EXPECT_EQ(rules::ResourceNotFoundText(""), "Resource  not found");
+    EXPECT_EQ(rules::FileCreateErrorText("C:\\a\\b.mp3", "Access denied"),
+              "Cannot create file \"C:\\a\\b.mp3\". Access denied");
+    EXPECT_EQ(rules::FileCreateErrorText("C:\\a", ""), "Cannot create file \"C:\\a\". ");
+}
+
+struct TrimCase {
+    std::string text;
+    std::string trimmed;
+};
+
+class TrimSystemTextTest : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimSystemTextTest, CutsBlanksControlsAndDotsFromTheEnd)
+{
+    EXPECT_EQ(rules::TrimSystemText(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TrimSystemTextTest, testing::Values(
+    TrimCase{"Access is denied.\r\n", "Access is denied"},
+    TrimCase{"Path not found. . \t\r\n", "Path not found"},
+    TrimCase{"Keep. Inner dots.", "Keep. Inner dots"},
+    TrimCase{"...\r\n", ""},
+    TrimCase{"", ""},
+    TrimCase{"Ends in a bracket)", "Ends in a bracket)"}));
+
+struct FullStopCase {
+    std::string text;
+    std::string shown;
+};
+
+class WithFullStopTest : public testing::TestWithParam<FullStopCase> {};
+
+TEST_P(WithFullStopTest, AddsAFullStopAfterCharactersThatSortAfterTheDot)
+{
+    EXPECT_EQ(rules::WithFullStop(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WithFullStopTest, testing::Values(
+    FullStopCase{"Stream write error", "Stream write error."},
+    FullStopCase{"Resource contents not found", "Resource contents not found."},
+    FullStopCase{"ends in a digit 7", "ends in a digit 7."},
+    FullStopCase{"ends in a slash/", "ends in a slash/."},
+    FullStopCase{"already.", "already."},
+    FullStopCase{"exclaims!", "exclaims!"},
+    FullStopCase{"bracket)", "bracket)"},
+    FullStopCase{"quote\"", "quote\""},
+    FullStopCase{"Cannot create file \"C:\\x\". ", "Cannot create file \"C:\\x\". "},
+    FullStopCase{"hyphen-", "hyphen-"},
+    FullStopCase{"", ""},
+    FullStopCase{"UTF-8 \xC3\xA9", "UTF-8 \xC3\xA9."}));
+
+TEST(WithFullStopTest, ADoubleByteCharacterAtTheEndAlwaysGetsOne)
+{
+    // The second byte 0x2E alone would get no full stop.
+    const auto lead = [](unsigned char byte) { return byte == 0x81; };
+    EXPECT_EQ(rules::WithFullStop("name\x81.", lead), "name\x81..");
+    EXPECT_EQ(rules::WithFullStop("name\x81.", rules::NoLeadBytes), "name\x81.");
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "../../src/components/Handles.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Points the program's module at a payload module for the length of a test.
+class UsePayloadModule {
+public:
+    explicit UsePayloadModule(const std::wstring& path);
+    ~UsePayloadModule();
+    UsePayloadModule(const UsePayloadModule&) = delete;
+    UsePayloadModule& operator=(const UsePayloadModule&) = delete;
+
+private:
+    HMODULE previous_;
+    HMODULE module_;
+};
+
+std::wstring TestModulePath(const char* name);  // e.g. "module_pack"
+std::wstring InstallerExePath();
+std::wstring PayloadPath(const std::wstring& relative);
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
+std::string ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::wstring AppDataFolder();
+
+// Handles messages until `done` holds or `limit` has passed; true if it held.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+void PumpFor(std::chrono::milliseconds span);
+
+// Watches for message boxes of this process from a second thread, reads
+// their caption and text and presses OK.
+class MessageBoxWatcher {
+public:
+    struct Box {
+        std::wstring caption;
+        std::wstring text;
+        HWND owner;
+        bool ownerEnabled;
+    };
+    MessageBoxWatcher();
+    ~MessageBoxWatcher();
+    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+    std::vector<Box> Boxes() const;
+
+private:
+    void Watch();
+    std::vector<Box> boxes_;
+    mutable CRITICAL_SECTION lock_;
+    volatile bool stop_ = false;
+    std::thread thread_;
+};
+
+std::string Utf8(const std::wstring& text);
