@@ -131,6 +131,14 @@ void TApplication::FormActivated(TForm& form)
     form.DoActivate();
 }
 
+void TApplication::FormDestroyed(const TForm& form)
+{
+    if (activeForm_ == &form)
+        activeForm_ = nullptr;
+    if (mainForm_ == &form)
+        mainForm_ = nullptr;
+}
+
 void TApplication::HandleException(const std::exception& error) noexcept
 {
     if (HWND captured = ::GetCapture())

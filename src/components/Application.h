@@ -65,6 +65,7 @@ public:
     // changes, so switching to another program and back raises nothing.
     TForm* ActiveForm() const { return activeForm_; }
     void FormActivated(TForm& form);
+    void FormDestroyed(const TForm& form);
 
     ~TApplication();
 

@@ -18,6 +18,7 @@ TForm::TForm() = default;
 
 TForm::~TForm()
 {
+    Application().FormDestroyed(*this);
     if (window_)
         ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
 }

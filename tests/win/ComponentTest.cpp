@@ -1,1 +1,181 @@
+// The component layer: forms built from descriptions, drawn controls, the
+// timer and the standard error box.
+#include "../../src/components/Application.h"
+#include "../../src/components/Exceptions.h"
+#include "../../src/components/Form.h"
+#include "../../src/components/ProgressBar.h"
+#include "../../src/components/Timer.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A form whose description comes from the test and which offers one handler
+// of each kind.
+class TestForm : public TForm {
+public:
+    explicit TestForm(const std::string& description)
+    {
+        LoadDescription(rules::ParseDescription(description));
+        HandleNeeded();
+    }
+    TNotifyEvent FindNotifyHandler(std::string_view name) override
+    {
+        if (name == "Tick")
+            return [this](TObject*) { ticks.push_back(Clock::now()); };
+        return {};
+    }
+    TMouseMoveEvent FindMouseMoveHandler(std::string_view name) override
+    {
+        if (name == "Moved")
+            return [](TObject*, TShiftState, int, int) {};
+        return {};
+    }
+    std::vector<Clock::time_point> ticks;
+
+protected:
+    const char* ClassName() const override { return "TTestForm"; }
+};
+
+std::string Form(const std::string& body)
+{
+    return "object Test: TTestForm\n  ClientWidth = 200\n  ClientHeight = 100\n" + body + "end\n";
+}
+
+}  // namespace
+
+struct BadDescription {
+    const char* what;
+    std::string text;
+    const char* message;
+};
+
+class BadDescriptionTest : public testing::TestWithParam<BadDescription> {};
+
+TEST_P(BadDescriptionTest, IsRefusedWithAClearMessage)
+{
+    try {
+        TestForm form(GetParam().text);
+        FAIL() << GetParam().what << " was accepted";
+    } catch (const EComponentError& error) {
+        EXPECT_STREQ(error.what(), GetParam().message) << GetParam().what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, BadDescriptionTest, testing::Values(
+    BadDescription{"unknown kind", Form("  object B: TButton\n  end\n"), "Test: unknown component kind TButton"},
+    BadDescription{"unknown property", Form("  object L: TLabel\n    Colour = 1\n  end\n"), "Test.L: TLabel has no property Colour"},
+    BadDescription{"unknown handler", Form("  object L: TLabel\n    OnClick = Clack\n  end\n"), "Test.L.OnClick: no handler named Clack"},
+    BadDescription{"unknown mouse handler", Form("  object S: TShape\n    OnMouseMove = Tick\n  end\n"), "Test.S.OnMouseMove: no mouse handler named Tick"},
+    BadDescription{"unknown timer handler", Form("  object T: TTimer\n    OnTimer = Nothing\n  end\n"), "Test.T.OnTimer: no handler named Nothing"},
+    BadDescription{"wrong value type", Form("  object L: TLabel\n    Left = 'ten'\n  end\n"), "Test.L.Left: expected a number, found a string"},
+    BadDescription{"unknown form property", Form("  WindowState = wsMaximized\n"), "Test: unknown form property or value WindowState"},
+    BadDescription{"unknown form handler", Form("  OnCreate = Nowhere\n"), "Test.OnCreate: no handler named Nowhere"},
+    BadDescription{"description of another form", "object Other: TOther\nend\n", "Window description of TOther given to TTestForm"},
+    BadDescription{"picture that is no bitmap", Form("  object I: TImage\n    Picture.Data = #4:abcd\n  end\n"), "I.Picture.Data: not a bitmap file"}));
+
+TEST(ComponentTest, ControlUnderThePointerIsTheLastCreatedVisibleOne)
+{
+    TestForm form(Form(
+        "  object Back: TShape\n    Left = 0\n    Top = 0\n    Width = 100\n    Height = 100\n  end\n"
+        "  object Front: TLabel\n    Left = 10\n    Top = 10\n    Width = 20\n    Height = 20\n    AutoSize = False\n  end\n"
+        "  object Hidden: TLabel\n    Left = 50\n    Top = 50\n    Width = 20\n    Height = 20\n    AutoSize = False\n    Visible = False\n  end\n"));
+    const struct {
+        POINT point;
+        const char* expected;
+    } cases[] = {
+        {{15, 15}, "Front"},  // both rectangles: the later one
+        {{5, 5}, "Back"},
+        {{55, 55}, "Back"},   // the hidden label takes nothing
+        {{99, 99}, "Back"},
+        {{100, 50}, ""},      // right edge lies outside
+        {{150, 50}, ""},
+    };
+    for (const auto& c : cases) {
+        const TGraphicControl* control = form.ControlAt(c.point);
+        EXPECT_EQ(control ? control->Name() : "", c.expected) << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST(ComponentTest, FittedLabelTakesTheSizeOfItsTextAndKeepsItsLeftEdge)
+{
+    TestForm form(Form("  object L: TLabel\n    Left = 30\n    Top = 5\n    Width = 1\n    Height = 1\n    Caption = 'Hi'\n  end\n"));
+    TLabel& label = form.Component<TLabel>("L");
+    const int shortWidth = label.Width();
+    EXPECT_GT(shortWidth, 1);
+    EXPECT_GT(label.Height(), 1);
+    label.SetCaption("A much longer caption");
+    EXPECT_GT(label.Width(), shortWidth);
+    EXPECT_EQ(label.Left(), 30);
+}
+
+TEST(ComponentTest, CircleIsCentredInAWideBox)
+{
+    TestForm form(Form(
+        "  object Disc: TShape\n    Left = 20\n    Top = 20\n    Width = 320\n    Height = 320\n    Shape = stCircle\n  end\n"
+        "  object Wide: TShape\n    Left = 0\n    Top = 0\n    Width = 101\n    Height = 51\n    Shape = stCircle\n  end\n"
+        "  object Flat: TShape\n    Left = 0\n    Top = 0\n    Width = 100\n    Height = 50\n    Pen.Style = psClear\n  end\n"));
+    const auto rect = [&](const char* name) { return form.Component<TShape>(name).FigureRect(); };
+    EXPECT_EQ(rect("Disc").left, 20);
+    EXPECT_EQ(rect("Disc").right, 340);
+    EXPECT_EQ(rect("Wide").left, 25);  // side 51, moved right by (101 - 51) / 2
+    EXPECT_EQ(rect("Wide").right, 76);
+    // Without an outline the box is one pixel smaller than width - 0 + 1.
+    EXPECT_EQ(rect("Flat").right, 100);
+    EXPECT_EQ(rect("Flat").bottom, 50);
+}
+
+TEST(ComponentTest, SwitchingOnATimerThatIsOnDoesNotRestartItsPeriod)
+{
+    TestForm form(Form("  object T: TTimer\n    OnTimer = Tick\n  end\n"));
+    const auto created = Clock::now();
+    TTimer& timer = form.Component<TTimer>("T");
+    PumpFor(600ms);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return !form.ticks.empty(); }, 5s));
+    // A restarted period would end 1600 ms after creation.
+    EXPECT_LT(form.ticks.front() - created, 1450ms);
+    timer.SetEnabled(false);
+    const size_t ticks = form.ticks.size();
+    PumpFor(1300ms);
+    EXPECT_EQ(form.ticks.size(), ticks);
+}
+
+TEST(ComponentTest, ProgressBarPositionIsReadBackFromTheControl)
+{
+    TestForm form(Form("  object P: TProgressBar\n    Left = 0\n    Top = 0\n    Width = 100\n    Height = 10\n  end\n"));
+    TProgressBar& bar = form.Component<TProgressBar>("P");
+    bar.SetMax(12);
+    bar.SetPosition(5);
+    ::SendMessageW(bar.Handle(), 0x0402 /* PBM_SETPOS */, 7, 0);
+    EXPECT_EQ(bar.Position(), 7);
+    EXPECT_EQ(bar.Max(), 12);
+    bar.SetPosition(20);  // the control keeps it inside its range
+    EXPECT_EQ(bar.Position(), 12);
+}
+
+struct ShownText {
+    std::string message;
+    std::wstring shown;
+};
+
+class ErrorBoxTest : public testing::TestWithParam<ShownText> {};
+
+TEST_P(ErrorBoxTest, ShowsTheTextWithTheFullStopRuleUnderTheTitle)
+{
+    const MessageBoxWatcher boxes;
+    Application().HandleException(Exception(GetParam().message));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Quorvel Brimlet Pack");
+    EXPECT_EQ(boxes.Boxes()[0].text, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ErrorBoxTest, testing::Values(
+    ShownText{"Stream write error", L"Stream write error."},
+    ShownText{"Cannot create file \"C:\\x\". ", L"Cannot create file \"C:\\x\". "},
+    ShownText{"Cannot create file \"C:\\\xD0\x9F\\a.mp3\". Access denied", L"Cannot create file \"C:\\\x041F\\a.mp3\". Access denied."},
+    ShownText{"Done!", L"Done!"}));
