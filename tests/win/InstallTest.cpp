@@ -32,22 +32,6 @@ std::string CreateErrorText(const std::wstring& path, DWORD code)
     return rules::FileCreateErrorText(Utf8(full), SystemTextFor(code));
 }
 
-// A form over a payload module, with its start timer off so that the test
-// drives the install itself.
-class FormOverModule {
-public:
-    explicit FormOverModule(const std::wstring& module) : module_(module), form_(std::make_unique<TForm1>())
-    {
-        form_->Timer1->SetEnabled(false);
-    }
-    TForm1& operator*() const { return *form_; }
-    TForm1* operator->() const { return form_.get(); }
-
-private:
-    UsePayloadModule module_;
-    std::unique_ptr<TForm1> form_;
-};
-
 template <class E>
 std::string ErrorOf(const std::function<void()>& action)
 {
@@ -72,14 +56,14 @@ TEST_F(ExtractResourceToFileTest, WritesTheItemsBytesExactly)
 {
     const std::wstring target = folder / L"Soft-Chime.mp3";
     form->ExtractResourceToFile("SOFTCHIME", "MP3", target);
-    EXPECT_EQ(ReadBytes(target), logo);
+    EXPECT_TRUE(ReadBytes(target) == logo) << "the copy differs from the item";
 }
 
 TEST_F(ExtractResourceToFileTest, FindsAKeyThatDiffersOnlyInLetterCase)
 {
     const std::wstring target = folder / L"x.mp3";
     form->ExtractResourceToFile("sOfTcHiMe", "mp3", target);
-    EXPECT_EQ(ReadBytes(target), logo);
+    EXPECT_TRUE(ReadBytes(target) == logo) << "the copy differs from the item";
 }
 
 TEST_F(ExtractResourceToFileTest, ReplacesAnExistingLongerFile)
@@ -182,7 +166,7 @@ TEST_F(ExtractResourceToFileTest, SameItemTwiceGivesTheSameFile)
     const std::wstring target = folder / L"twice.mp3";
     form->ExtractResourceToFile("SOFTCHIME", "MP3", target);
     form->ExtractResourceToFile("SOFTCHIME", "MP3", target);
-    EXPECT_EQ(ReadBytes(target), logo);
+    EXPECT_TRUE(ReadBytes(target) == logo) << "the copy differs from the item";
 }
 
 // The install run, with the companion's folders of the test's own account.
@@ -236,7 +220,7 @@ TEST_F(InstallAllTest, RealPackInstallsEveryFileExactlyAndFinishes)
     ASSERT_EQ(lines.size(), 12u);
     for (const std::string& line : lines) {
         const std::wstring folder = line.ends_with(".zip") ? form->SkinsFolder : form->SoundsFolder;
-        EXPECT_EQ(ReadBytes(folder + L"\\" + AnsiToWide(line)), ReadBytes(PayloadPath(L"pack/" + AnsiToWide(line))))
+        EXPECT_TRUE(ReadBytes(folder + L"\\" + AnsiToWide(line)) == ReadBytes(PayloadPath(L"pack/" + AnsiToWide(line))))
             << line;
     }
 }
@@ -250,7 +234,7 @@ TEST_F(InstallAllTest, SecondRunWritesEverythingAgain)
     WriteBytes(first, "damaged");
     PutPages(*form);
     form->InstallAll();
-    EXPECT_EQ(ReadBytes(first), original);
+    EXPECT_TRUE(ReadBytes(first) == original);
     EXPECT_FALSE(PagesThere(*form));
 }
 

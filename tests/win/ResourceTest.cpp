@@ -49,7 +49,7 @@ TEST_F(InstallerPayloadTest, FirstSkinLinesKeyFindsItsArchive)
     const rules::PackItem item = rules::DerivePackItem(kFirstSkinLine);
     EXPECT_EQ(item.resourceKey, "X0d63b46db0df46ffbf73d516d33bd81c");
     const TResourceStream archive(installer.get(), item.resourceKey, item.resourceType);
-    EXPECT_EQ(archive.Bytes(), ReadBytes(PayloadPath(L"pack/") + AnsiToWide(kFirstSkinLine)));
+    EXPECT_TRUE(archive.Bytes() == ReadBytes(PayloadPath(L"pack/") + AnsiToWide(kFirstSkinLine)));
 }
 
 TEST_F(InstallerPayloadTest, KeysAreNotFoundUnderTheOtherType)

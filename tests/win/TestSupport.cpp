@@ -2,6 +2,7 @@
 
 #include "../../src/components/Application.h"
 #include "../../src/components/Text.h"
+#include "../../src/foMain/foMain.h"
 
 #include <shlobj.h>
 
@@ -178,3 +179,10 @@ void MessageBoxWatcher::Watch()
 }
 
 std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
+
+FormOverModule::FormOverModule(const std::wstring& module) : module_(module), form_(new TForm1)
+{
+    form_->Timer1->SetEnabled(false);
+}
+
+FormOverModule::~FormOverModule() { delete form_; }

@@ -75,3 +75,21 @@ private:
 };
 
 std::string Utf8(const std::wstring& text);
+
+class TForm1;
+
+// A form over a payload module, with its start timer off so that the test
+// drives the install itself.
+class FormOverModule {
+public:
+    explicit FormOverModule(const std::wstring& module);
+    ~FormOverModule();
+    FormOverModule(const FormOverModule&) = delete;
+    FormOverModule& operator=(const FormOverModule&) = delete;
+    TForm1& operator*() const { return *form_; }
+    TForm1* operator->() const { return form_; }
+
+private:
+    UsePayloadModule module_;
+    TForm1* form_;
+};

@@ -1,0 +1,24 @@
+// A copy that runs out of disk space: run by short-write.sh on a tiny file
+// system that the script mounts as drive Q:.
+#include "../../src/components/Exceptions.h"
+#include "../../src/foMain/foMain.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(ShortWriteTest, LeavesNoCutOffFileBehind)
+{
+    const FormOverModule form(TestModulePath("module_pack"));
+    // The first copy fits; the second finds the disk nearly full.
+    form->ExtractResourceToFile("SOFTCHIME", "MP3", L"Q:\\first.mp3");
+    const std::string first = ReadBytes(L"Q:\\first.mp3");
+    ASSERT_TRUE(first == ReadBytes(PayloadPath(L"logo/logo.bmp")));
+    try {
+        form->ExtractResourceToFile("SOFTCHIME", "MP3", L"Q:\\second.mp3");
+        FAIL() << "the disk did not fill up";
+    } catch (const EWriteError& error) {
+        EXPECT_STREQ(error.what(), "Stream write error");
+    }
+    EXPECT_FALSE(FileExists(L"Q:\\second.mp3"));
+    EXPECT_TRUE(ReadBytes(L"Q:\\first.mp3") == first);
+}
