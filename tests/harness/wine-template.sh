@@ -1,0 +1,114 @@
+#!/bin/bash
+# Usage: wine-template.sh DIR
+#
+# Makes, once, a template Wine prefix for one account under DIR and prints
+# the template's folder, DIR/<account>, which holds:
+#   prefix/    the Wine prefix (copy it, never run Wine in it)
+#   home/      HOME while the prefix was made; the prefix's Desktop,
+#              Documents, ... links point at ../home relatively, so a copy
+#              laid out as X/prefix + X/home links to its own X/home
+#   .complete  written last; holds the mtime of Wine's wine.inf, so an
+#              upgraded Wine gets a fresh template
+# The account is $QV_WINE_USER if set (created if missing; needs root),
+# else the calling account. Safe to run in parallel: one caller builds
+# under flock on DIR/<account>.lock, the others wait, then return.
+set -euo pipefail
+
+WINE_LOADER=/usr/lib/wine/wine64
+WINE_SERVER=/usr/lib/wine/wineserver
+WINE_FONTS=/usr/share/wine/fonts
+
+die() { echo "wine-template.sh: $*" >&2; exit 1; }
+
+[ $# -eq 1 ] && [ -n "$1" ] || die "usage: wine-template.sh DIR"
+dir=$(realpath -m -- "$1")
+acct=${QV_WINE_USER:-$(id -un)}
+tpl=$dir/$acct
+
+# Prefixes made by another Wine version trigger a slow update in every copy.
+stamp=$(stat -c %Y /usr/share/wine/wine.inf)
+is_complete() { [ -f "$tpl/.complete" ] && [ "$(cat "$tpl/.complete")" = "$stamp" ]; }
+
+if is_complete; then
+    echo "$tpl"
+    exit 0
+fi
+
+if [ -n "${QV_WINE_USER:-}" ] && [ "$acct" != "$(id -un)" ]; then
+    [ "$(id -u)" -eq 0 ] || die "QV_WINE_USER needs root"
+    if ! id -u "$acct" >/dev/null 2>&1; then
+        # A parallel caller may have created it between the check and here.
+        useradd -m "$acct" >/dev/null 2>&1 || id -u "$acct" >/dev/null 2>&1 \
+            || die "cannot create user $acct"
+    fi
+    as_acct() { runuser -u "$acct" -- "$@"; }
+else
+    as_acct() { "$@"; }
+fi
+
+mkdir -p "$dir"
+chmod a+rx "$dir" 2>/dev/null || true  # the unprivileged account must reach its template
+exec 9>"$dir/$acct.lock"
+flock 9
+
+if is_complete; then
+    echo "$tpl"
+    exit 0
+fi
+
+build=$dir/.$acct.build.$$
+rm -rf "$dir/.$acct.build."*  # left by a builder that died; we hold the lock
+mkdir -p "$build/prefix" "$build/home"
+# Wine refuses a prefix folder that the account does not own.
+chown -R "$acct:" "$build"
+chmod 755 "$build"
+log=$build/wineboot.log
+
+# fd 9 (the lock) must not leak into wineserver, which outlives wineboot.
+run_wine() {
+    (cd "$build" && as_acct env HOME="$build/home" USER="$acct" LOGNAME="$acct" \
+        WINEPREFIX="$build/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        "$@") 9>&- </dev/null >>"$log" 2>&1
+}
+
+start=$(date +%s%N)
+if ! run_wine "$WINE_LOADER" wineboot -i || ! run_wine "$WINE_SERVER" -w; then
+    cat "$log" >&2
+    die "wineboot failed in $build"
+fi
+
+pfx=$build/prefix
+users=$pfx/drive_c/users/$acct
+[ -d "$users/AppData/Roaming" ] || { cat "$log" >&2; die "no $users/AppData/Roaming"; }
+
+for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
+    install -m 644 -o "$acct" "$WINE_FONTS/$f" "$pfx/drive_c/windows/Fonts/$f"
+done
+
+# Absolute links to the template's home would be shared by every copy.
+while IFS= read -r -d '' link; do
+    target=$(readlink "$link")
+    rel=$(realpath -m --relative-to="$(dirname "$link")" "$target")
+    ln -sfn "$rel" "$link"
+    chown -h "$acct:" "$link"
+done < <(find "$pfx" -type l -lname "$build/home*" -print0)
+if find "$pfx" -type l -lname "$build*" | grep -q .; then
+    die "absolute links into $build remain"
+fi
+
+# Debian's Wine names its server folder (under TMPDIR) in this file; each
+# copy must get a folder of its own.
+if [ -f "$pfx/wineserver" ]; then
+    srv=$(cat "$pfx/wineserver")
+    case $srv in wine-??????) rm -rf "${TMPDIR:-/tmp}/$srv" ;; esac
+    rm -f "$pfx/wineserver"
+fi
+
+echo "$stamp" >"$build/.complete"
+echo "made in $(( ($(date +%s%N) - start) / 1000000 )) ms" >>"$log"
+if [ -e "$tpl" ]; then
+    mv "$tpl" "$dir/.$acct.old.$$"
+    rm -rf "$dir/.$acct.old.$$"
+fi
+mv "$build" "$tpl"
+echo "$tpl"

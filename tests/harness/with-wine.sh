@@ -1,0 +1,221 @@
+#!/bin/bash
+# Usage: with-wine.sh [--] COMMAND ARGS...
+#
+# Runs COMMAND with a fresh Wine prefix and a fresh Xvfb display of its own,
+# then stops both, deletes the prefix and exits with COMMAND's exit code
+# (128+N if COMMAND died of signal N; 125 if the harness itself failed).
+#
+# Exported to COMMAND:
+#   WINEPREFIX   the fresh prefix (a copy of the template)
+#   DISPLAY      the fresh Xvfb display
+#   HOME         an empty folder of the run's own; the prefix's Desktop,
+#                Documents, ... link to it
+#   USER, LOGNAME  the account Wine runs as
+#   WINEDEBUG    -all (or $QV_WINEDEBUG)
+#   WINEDLLOVERRIDES  mscoree,mshtml=  (no Mono/Gecko prompts)
+#   QV_WINE      the Wine loader, /usr/lib/wine/wine64
+#   QV_WINESERVER  /usr/lib/wine/wineserver (e.g. "$QV_WINE_RUN $QV_WINESERVER -w")
+#   QV_WINE_RUN  command prefix that runs a command as the Wine account:
+#                empty for the calling account, "/usr/sbin/runuser -p -u USER --"
+#                (environment kept) with QV_WINE_USER. Use it unquoted:
+#                $QV_WINE_RUN "$QV_WINE" prog.exe
+#   QV_WINE_ACCOUNT  that account's name (also the C:\users\<name> folder)
+#   QV_APPDATA   unix path of C:\users\<account>\AppData\Roaming
+#   QV_RUN_DIR   the run's temporary folder (holds prefix/ and home/);
+#                deleted afterwards, a place for scratch files
+# COMMAND itself runs as the calling account (root can then prepare files,
+# mounts, permissions) and reaches Wine through $QV_WINE_RUN.
+#
+# Settings read:
+#   QV_WINE_USER      run Wine as this unprivileged account (needs root;
+#                     the account is created if missing)
+#   QV_WINE_TEMPLATE  template area (see wine-template.sh); default
+#                     /tmp/qv-wine-template-<calling account>
+#   QV_SCREEN         Xvfb screen, default 1024x768x24
+#   QV_DPI            screen density in dots per inch (e.g. 144), set in the
+#                     prefix's registry before COMMAND starts
+#   QV_KEEP_PREFIX=1  keep the run's folder and print where it is
+#   QV_ARTIFACTS      passed through untouched
+set -uo pipefail
+
+WINE_LOADER=/usr/lib/wine/wine64
+WINE_SERVER=/usr/lib/wine/wineserver
+here=$(dirname "$(realpath "$0")")
+
+die() { echo "with-wine.sh: $*" >&2; exit 125; }
+
+[ "${1:-}" = "--" ] && shift
+[ $# -ge 1 ] || die "usage: with-wine.sh [--] COMMAND ARGS..."
+
+me=$(id -un)
+acct=${QV_WINE_USER:-$me}
+if [ "$acct" != "$me" ]; then
+    [ "$(id -u)" -eq 0 ] || die "QV_WINE_USER needs root"
+    run_as=(/usr/sbin/runuser -p -u "$acct" --)
+else
+    run_as=()
+fi
+screen=${QV_SCREEN:-1024x768x24}
+[[ $screen =~ ^[0-9]+x[0-9]+(x[0-9]+)?$ ]] || die "bad QV_SCREEN: $screen"
+if [ -n "${QV_DPI:-}" ]; then
+    [[ $QV_DPI =~ ^[1-9][0-9]{1,3}$ ]] || die "bad QV_DPI: $QV_DPI"
+fi
+
+tpl=$("$here/wine-template.sh" "${QV_WINE_TEMPLATE:-/tmp/qv-wine-template-$me}") \
+    || die "no template"
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX") || die "mktemp failed"
+pfx=$run/prefix
+xpid=
+cpid=
+cleaned=
+
+# SIGKILLs every process started with this prefix (wineserver, Wine's own
+# services, anything COMMAND left behind) and waits until they are gone.
+# Faster than "wineserver -k" (about 0.75 s) and also catches processes whose
+# server has already died.
+kill_prefix_procs() {
+    local f p st i alive pids=()
+    for f in $(grep -lzxF "WINEPREFIX=$pfx" /proc/[0-9]*/environ 2>/dev/null); do
+        p=${f#/proc/}
+        pids+=("${p%/environ}")
+    done
+    [ ${#pids[@]} -eq 0 ] && return
+    kill -KILL "${pids[@]}" 2>/dev/null
+    for i in {1..300}; do
+        alive=
+        for p in "${pids[@]}"; do
+            st=
+            read -r st 2>/dev/null </proc/"$p"/stat || continue
+            st=${st##*) }
+            case ${st%% *} in Z | X) ;; *) alive=1; break ;; esac
+        done
+        [ -z "$alive" ] && return
+        sleep 0.01
+    done
+    echo "with-wine.sh: processes of $pfx did not end" >&2
+}
+
+cleanup() {
+    [ -n "$cleaned" ] && return
+    cleaned=1
+    # Keeps the scan below from listing its own grep.
+    unset WINEPREFIX
+    if [ -d "$pfx/drive_c" ]; then
+        if [ "${QV_KEEP_PREFIX:-}" = 1 ]; then
+            # An orderly stop writes the registry out for inspection.
+            WINEPREFIX=$pfx "${run_as[@]}" "$WINE_SERVER" -k </dev/null >/dev/null 2>&1
+            WINEPREFIX=$pfx "${run_as[@]}" "$WINE_SERVER" -w </dev/null >/dev/null 2>&1
+        fi
+        kill_prefix_procs
+        # Debian's Wine makes a server folder under TMPDIR per prefix.
+        if [ -f "$pfx/wineserver" ]; then
+            local srv
+            srv=$(cat "$pfx/wineserver")
+            case $srv in wine-??????) rm -rf "${TMPDIR:-/tmp}/$srv" ;; esac
+        fi
+    fi
+    if [ -n "$xpid" ]; then
+        kill -TERM "$xpid" 2>/dev/null
+        wait "$xpid" 2>/dev/null
+    fi
+    if [ "${QV_KEEP_PREFIX:-}" = 1 ]; then
+        echo "with-wine.sh: kept $run" >&2
+    else
+        rm -rf "$run"
+    fi
+}
+
+on_signal() {
+    local sig=$1 code=$2
+    trap - "$sig"
+    if [ -n "$cpid" ]; then
+        kill -"$sig" "$cpid" 2>/dev/null
+    fi
+    cleanup
+    exit "$code"
+}
+trap cleanup EXIT
+trap 'on_signal INT 130' INT
+trap 'on_signal TERM 143' TERM
+trap 'on_signal HUP 129' HUP
+
+# Xvfb picks a free display and writes its number once it accepts clients;
+# it starts while the prefix is copied.
+mkfifo "$run/xvfb.fd" || die "mkfifo failed"
+unset XAUTHORITY
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -ac \
+    3>"$run/xvfb.fd" </dev/null >"$run/xvfb.log" 2>&1 &
+xpid=$!
+
+# Files Wine writes to are copied; system32 and winsxs (600+ MB of DLLs Wine
+# only reads) are hard links. A hard link to the registry files would not do:
+# wineserver rewrites them in place.
+mkdir "$pfx" "$run/home" || die "mkdir failed"
+(cd "$tpl/prefix" && tar --exclude=./wineserver \
+    --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs \
+    -cf - .) | tar -xf - -C "$pfx" || die "copying the template failed"
+cp -al "$tpl/prefix/drive_c/windows/system32" "$tpl/prefix/drive_c/windows/winsxs" \
+    "$pfx/drive_c/windows/" || die "linking system32 failed"
+if [ "$acct" != "$me" ]; then
+    chown "$acct:" "$run" "$run/home" || die "chown failed"
+fi
+
+# Rewrites (or adds) one REG_DWORD in a registry file of a stopped prefix.
+set_reg_dword() {
+    local file=$1 key=$2 name=$3 value=$4
+    # ENVIRON, not -v: awk -v would eat the doubled backslashes of the key.
+    K=$key N=$name L=$(printf '"%s"=dword:%08x' "$name" "$value") awk '
+        BEGIN { key = ENVIRON["K"]; name = ENVIRON["N"]; line = ENVIRON["L"] }
+        pend && !/^#/ { print line; pend = 0; done = 1 }
+        /^\[/ {
+            insec = (index($0, key " ") == 1 || $0 == key)
+            if (insec && !done) pend = 1
+            print; next
+        }
+        insec && index($0, "\"" name "\"=") == 1 { next }
+        { print }
+        END { if (pend) { print line; done = 1 } ; if (!done) exit 3 }
+    ' "$file" >"$file.new" && cat "$file.new" >"$file" && rm -f "$file.new"
+}
+if [ -n "${QV_DPI:-}" ]; then
+    # Wine 8 reads the user's key, else the hardware profile's. Wine's own
+    # HKCU\Software\Wine\Fonts copy stays as it is: a difference makes Wine
+    # pick the bitmap fonts that go with the new density.
+    set_reg_dword "$pfx/user.reg" '[Control Panel\\Desktop]' LogPixels "$QV_DPI" \
+        && set_reg_dword "$pfx/system.reg" \
+            '[System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]' \
+            LogPixels "$QV_DPI" \
+        || die "setting QV_DPI failed"
+fi
+
+display=
+read -r -t 30 display <"$run/xvfb.fd"
+rm -f "$run/xvfb.fd"
+if ! [[ $display =~ ^[0-9]+$ ]]; then
+    cat "$run/xvfb.log" >&2
+    die "Xvfb did not start"
+fi
+
+export WINEPREFIX=$pfx
+export DISPLAY=:$display
+export HOME=$run/home
+export USER=$acct
+export LOGNAME=$acct
+export WINEDEBUG=${QV_WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export QV_WINE=$WINE_LOADER
+export QV_WINESERVER=$WINE_SERVER
+export QV_WINE_RUN="${run_as[*]}"
+export QV_WINE_ACCOUNT=$acct
+export QV_APPDATA=$pfx/drive_c/users/$acct/AppData/Roaming
+export QV_RUN_DIR=$run
+
+# In the background so that a signal reaches the trap at once; <&0 keeps
+# stdin, which a background job would otherwise lose.
+"$@" <&0 &
+cpid=$!
+wait "$cpid"
+rc=$?
+cpid=
+exit "$rc"
