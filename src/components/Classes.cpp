@@ -53,6 +53,11 @@ long long TComponent::IntegerValue(const DescProperty& property) const
     return Expect(*this, owner_, property, DescValue::Type::Integer).integer;
 }
 
+int TComponent::ScaledValue(const DescProperty& property) const
+{
+    return owner_.Scale(static_cast<int>(IntegerValue(property)));
+}
+
 const std::string& TComponent::IdentifierValue(const DescProperty& property) const
 {
     return Expect(*this, owner_, property, DescValue::Type::Identifier).text;
@@ -104,12 +109,14 @@ COLORREF ColorToRGB(long long color)
     return static_cast<COLORREF>(color & 0xFFFFFF);
 }
 
-bool TFont::SetProperty(const std::string& name, const DescValue& value)
+bool TFont::SetProperty(const std::string& name, const DescValue& value, int pixelsPerInch)
 {
-    if (name == "Font.Name" && value.type == DescValue::Type::String)
+    if (name == "Font.Name" && value.type == DescValue::Type::String) {
         name_ = AnsiToWide(value.text);
+        installed_ = -1;
+    }
     else if (name == "Font.Height" && value.type == DescValue::Type::Integer)
-        height_ = static_cast<int>(value.integer);
+        height_ = ::MulDiv(static_cast<int>(value.integer), pixelsPerInch, 96);
     else if (name == "Font.Color" && value.type == DescValue::Type::Integer)
         color_ = value.integer;
     else
@@ -118,12 +125,42 @@ bool TFont::SetProperty(const std::string& name, const DescValue& value)
     return true;
 }
 
+namespace {
+
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+}  // namespace
+
+bool TFont::Installed() const
+{
+    if (installed_ >= 0)
+        return installed_ != 0;
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    ::lstrcpynW(wanted.lfFaceName, name_.c_str(), LF_FACESIZE);
+    bool found = false;
+    const ScreenDc screen;
+    ::EnumFontFamiliesExW(screen.get(), &wanted, &NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+    installed_ = found ? 1 : 0;
+    return found;
+}
+
 HFONT TFont::Handle() const
 {
     if (!handle_) {
+        std::wstring face = name_;
+        if (!Installed()) {
+            LOGFONTW fallback{};
+            ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof fallback, &fallback);
+            face = fallback.lfFaceName;
+        }
         handle_.reset(::CreateFontW(height_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                    DEFAULT_QUALITY, DEFAULT_PITCH, name_.c_str()));
+                                    DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str()));
     }
     return handle_.get();
 }

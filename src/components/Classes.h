@@ -58,6 +58,8 @@ public:
 protected:
     [[noreturn]] void UnknownProperty(const rules::DescProperty& property) const;
     long long IntegerValue(const rules::DescProperty& property) const;
+    // A length in pixels at 96 pixels per inch, scaled to the screen.
+    int ScaledValue(const rules::DescProperty& property) const;
     const std::string& IdentifierValue(const rules::DescProperty& property) const;
     const std::string& StringValue(const rules::DescProperty& property) const;
     const std::string& BytesValue(const rules::DescProperty& property) const;
@@ -90,16 +92,22 @@ public:
         return *this;
     }
 
-    bool SetProperty(const std::string& name, const rules::DescValue& value);
+    // Takes a Font.* property; a height is given for 96 pixels per inch and
+    // scaled to `pixelsPerInch`.
+    bool SetProperty(const std::string& name, const rules::DescValue& value, int pixelsPerInch);
 
     const std::wstring& Name() const { return name_; }
     int Height() const { return height_; }
     COLORREF Color() const { return ColorToRGB(color_); }
+    // Falls back to the system's default sans-serif face when the named
+    // face is not installed.
     HFONT Handle() const;
+    bool Installed() const;
 
 private:
     std::wstring name_ = L"Tahoma";
     int height_ = -11;
     long long color_ = clWindowText;
     mutable UniqueFont handle_;
+    mutable int installed_ = -1;  // not yet looked up
 };

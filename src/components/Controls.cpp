@@ -33,13 +33,13 @@ void TControl::SetProperty(const DescProperty& property)
 {
     const std::string& name = property.name;
     if (name == "Left")
-        SetBounds(static_cast<int>(IntegerValue(property)), Top(), Width(), Height());
+        SetBounds(ScaledValue(property), Top(), Width(), Height());
     else if (name == "Top")
-        SetBounds(Left(), static_cast<int>(IntegerValue(property)), Width(), Height());
+        SetBounds(Left(), ScaledValue(property), Width(), Height());
     else if (name == "Width")
-        SetBounds(Left(), Top(), static_cast<int>(IntegerValue(property)), Height());
+        SetBounds(Left(), Top(), ScaledValue(property), Height());
     else if (name == "Height")
-        SetBounds(Left(), Top(), Width(), static_cast<int>(IntegerValue(property)));
+        SetBounds(Left(), Top(), Width(), ScaledValue(property));
     else if (name == "Visible")
         SetVisible(BooleanValue(property));
     else
@@ -139,7 +139,7 @@ void TLabel::SetProperty(const DescProperty& property)
     } else if (name.starts_with("Font.")) {
         if (!font_)
             font_ = owner_.Font();
-        if (!font_->SetProperty(name, property.value))
+        if (!font_->SetProperty(name, property.value, owner_.PixelsPerInch()))
             UnknownProperty(property);
     } else {
         TGraphicControl::SetProperty(property);
@@ -151,10 +151,41 @@ void TLabel::Loaded()
     AdjustSize();
 }
 
+bool TLabel::DrawsCloseCross() const
+{
+    return caption_ == "r" && Font().Name() == L"Marlett" && !Font().Installed();
+}
+
+void TLabel::PaintCloseCross(HDC dc) const
+{
+    // The glyph's cell is as wide as the font is high; the cross fills its
+    // middle half, with strokes an eighth of the height thick.
+    const int side = std::abs(Font().Height());
+    const int margin = side / 4;
+    const int thickness = std::max(1, side / 8);
+    const LOGBRUSH ink{BS_SOLID, Font().Color(), 0};
+    const UniquePen pen(::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, static_cast<DWORD>(thickness),
+                                       &ink, 0, nullptr));
+    const SelectGuard penIn(dc, pen.get());
+    const int left = Left() + margin;
+    const int top = Top() + margin;
+    const int right = Left() + side - margin;
+    const int bottom = Top() + side - margin;
+    ::MoveToEx(dc, left, top, nullptr);
+    ::LineTo(dc, right, bottom);
+    ::MoveToEx(dc, right, top, nullptr);
+    ::LineTo(dc, left, bottom);
+}
+
 void TLabel::AdjustSize()
 {
     if (!autoSize_)
         return;
+    if (DrawsCloseCross()) {
+        const int side = std::abs(Font().Height());
+        SetBounds(Left(), Top(), side, side);
+        return;
+    }
     const std::wstring text = AnsiToWide(caption_);
     const ScreenDc screen;
     const SelectGuard fontIn(screen.get(), Font().Handle());
@@ -166,6 +197,10 @@ void TLabel::AdjustSize()
 
 void TLabel::Paint(HDC dc) const
 {
+    if (DrawsCloseCross()) {
+        PaintCloseCross(dc);
+        return;
+    }
     const std::wstring text = AnsiToWide(caption_);
     const SelectGuard fontIn(dc, Font().Handle());
     ::SetBkMode(dc, TRANSPARENT);
@@ -192,9 +227,10 @@ void TImage::SetProperty(const DescProperty& property)
 
 void TImage::Loaded()
 {
-    // The image takes the picture's size.
+    // The image takes the picture's size, scaled with the rest of the form.
     if (info_)
-        SetBounds(Left(), Top(), info_->bmiHeader.biWidth, std::abs(info_->bmiHeader.biHeight));
+        SetBounds(Left(), Top(), owner_.Scale(info_->bmiHeader.biWidth),
+                  owner_.Scale(std::abs(info_->bmiHeader.biHeight)));
 }
 
 void TImage::Paint(HDC dc) const
@@ -203,6 +239,7 @@ void TImage::Paint(HDC dc) const
         return;
     const int width = info_->bmiHeader.biWidth;
     const int height = std::abs(info_->bmiHeader.biHeight);
-    ::SetDIBitsToDevice(dc, Left(), Top(), static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
-                        0, 0, static_cast<UINT>(height), bits_, info_, DIB_RGB_COLORS);
+    ::SetStretchBltMode(dc, HALFTONE);
+    ::StretchDIBits(dc, Left(), Top(), Width(), Height(), 0, 0, width, height, bits_, info_,
+                    DIB_RGB_COLORS, SRCCOPY);
 }

@@ -87,6 +87,10 @@ public:
 private:
     const TFont& Font() const;
     void AdjustSize();
+    // The symbol font draws "r" as a close cross; without the font the label
+    // draws that cross itself.
+    bool DrawsCloseCross() const;
+    void PaintCloseCross(HDC dc) const;
 
     std::string caption_;
     std::optional<TFont> font_;  // none: the form's font

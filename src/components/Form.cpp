@@ -14,7 +14,11 @@
 using rules::DescObject;
 using rules::DescProperty;
 
-TForm::TForm() = default;
+TForm::TForm()
+{
+    const ScreenDc screen;
+    pixelsPerInch_ = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
 
 TForm::~TForm()
 {
@@ -87,14 +91,15 @@ void TForm::SetProperty(const DescProperty& property)
         if (!event)
             throw EComponentError(name_ + "." + name + ": no handler named " + value.text);
     };
+    const int length = integer ? Scale(static_cast<int>(value.integer)) : 0;
     if (name == "Left" && integer)
-        left_ = static_cast<int>(value.integer);
+        left_ = length;
     else if (name == "Top" && integer)
-        top_ = static_cast<int>(value.integer);
+        top_ = length;
     else if (name == "ClientWidth" && integer)
-        width_ = static_cast<int>(value.integer);
+        width_ = length;
     else if (name == "ClientHeight" && integer)
-        height_ = static_cast<int>(value.integer);
+        height_ = length;
     else if (name == "Color" && integer)
         color_ = value.integer;
     else if (name == "BorderStyle" && identifier && value.text == "bsNone")
@@ -107,7 +112,7 @@ void TForm::SetProperty(const DescProperty& property)
         bindNotify(OnCreate);
     else if (name == "OnActivate")
         bindNotify(OnActivate);
-    else if (!(name.starts_with("Font.") && font_.SetProperty(name, value)))
+    else if (!(name.starts_with("Font.") && font_.SetProperty(name, value, pixelsPerInch_)))
         throw EComponentError(name_ + ": unknown form property or value " + name);
 }
 

@@ -28,6 +28,11 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
+    // The layout is given for 96 pixels per inch and follows the screen's
+    // density: every length is scaled by PixelsPerInch / 96.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    int Scale(int length) const { return ::MulDiv(length, pixelsPerInch_, 96); }
+
     void Show();
     void Close();
 
@@ -90,6 +95,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     long long color_ = 0xF0F0F0;
+    int pixelsPerInch_ = 96;
     bool centreOnScreen_ = false;
     bool shownBefore_ = false;
     // Mouse routing between a press and its release.
