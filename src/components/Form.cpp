@@ -212,14 +212,20 @@ void TForm::Close()
 
 void TForm::DoClose(TCloseAction&) {}
 
-TGraphicControl* TForm::ControlAt(POINT point) const
+TControl* TForm::ControlAt(POINT point) const
 {
+    TControl* drawn = nullptr;
     for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
-        TGraphicControl* control = (*it)->AsGraphicControl();
-        if (control && control->Visible() && ::PtInRect(&control->BoundsRect(), point))
-            return control;
+        if (std::string_view((*it)->Kind()) == TProgressBar::kKind) {
+            auto& bar = static_cast<TProgressBar&>(**it);
+            if (bar.Visible() && ::PtInRect(&bar.BoundsRect(), point))
+                return &bar;
+        } else if (TGraphicControl* control = (*it)->AsGraphicControl(); !drawn && control &&
+                   control->Visible() && ::PtInRect(&control->BoundsRect(), point)) {
+            drawn = control;
+        }
     }
-    return nullptr;
+    return drawn;
 }
 
 void TForm::PaintContent(HDC dc) const
@@ -287,7 +293,7 @@ void TForm::OnMouseButton(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return;
     }
-    TGraphicControl* target = pressedControl_;
+    TGraphicControl* target = pressedControl_ ? pressedControl_->AsGraphicControl() : nullptr;
     if (message == WM_LBUTTONUP && target && target->OnClick && ::PtInRect(&target->BoundsRect(), point))
         Application().Dispatch([target] { target->OnClick(target); });
     if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && pressed_) {
@@ -300,7 +306,8 @@ void TForm::OnMouseButton(UINT message, WPARAM wParam, LPARAM lParam)
 void TForm::OnMouseMove(WPARAM wParam, LPARAM lParam)
 {
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    TGraphicControl* target = pressed_ ? pressedControl_ : ControlAt(point);
+    TControl* control = pressed_ ? pressedControl_ : ControlAt(point);
+    TGraphicControl* target = control ? control->AsGraphicControl() : nullptr;
     if (!target || !target->OnMouseMove)
         return;
     const TShiftState shift = ShiftFromKeys(wParam);

@@ -50,9 +50,11 @@ public:
         return static_cast<T&>(FindComponent(name, T::kKind));
     }
 
-    // The drawn control that takes the mouse at a point of the form: the last
-    // created visible one whose rectangle holds it, or none (the form).
-    TGraphicControl* ControlAt(POINT point) const;
+    // The control that takes the mouse at a point of the form: a visible
+    // control with a window of its own, which lies above all drawn ones;
+    // else the last created visible drawn control whose rectangle holds the
+    // point; else none (the form itself).
+    TControl* ControlAt(POINT point) const;
 
     // Paints the whole client area into `dc`.
     void PaintContent(HDC dc) const;
@@ -99,6 +101,6 @@ private:
     bool centreOnScreen_ = false;
     bool shownBefore_ = false;
     // Mouse routing between a press and its release.
-    TGraphicControl* pressedControl_ = nullptr;
+    TControl* pressedControl_ = nullptr;
     bool pressed_ = false;
 };

@@ -55,6 +55,34 @@ void TProgressBar::VisibilityChanged()
         ::ShowWindow(window_.get(), Visible() ? SW_SHOW : SW_HIDE);
 }
 
+namespace {
+
+WNDPROC g_progressProc = nullptr;
+
+}  // namespace
+
+LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        ::SetCapture(window);
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && ::GetCapture() == window)
+            ::ReleaseCapture();
+        break;
+    default:
+        break;
+    }
+    return ::CallWindowProcW(g_progressProc, window, message, wParam, lParam);
+}
+
 void TProgressBar::CreateHandle(HWND parent)
 {
     static const bool registered = [] {
@@ -68,4 +96,8 @@ void TProgressBar::CreateHandle(HWND parent)
                                     nullptr));
     ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
     ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+    const auto previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TProgressBar::CapturingProc)));
+    if (!g_progressProc)
+        g_progressProc = previous;
 }

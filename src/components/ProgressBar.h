@@ -26,6 +26,10 @@ protected:
     void VisibilityChanged() override;
 
 private:
+    // Keeps the mouse from a press on the bar until the release, as every
+    // control of the form does.
+    static LRESULT CALLBACK CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     UniqueWindow window_;
     int max_ = 100;
     int position_ = 0;

@@ -78,12 +78,14 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, BadDescriptionTest, testing::Values(
     BadDescription{"description of another form", "object Other: TOther\nend\n", "Window description of TOther given to TTestForm"},
     BadDescription{"picture that is no bitmap", Form("  object I: TImage\n    Picture.Data = #4:abcd\n  end\n"), "I.Picture.Data: not a bitmap file"}));
 
-TEST(ComponentTest, ControlUnderThePointerIsTheLastCreatedVisibleOne)
+TEST(ComponentTest, ControlUnderThePointerIsAWindowedOneOrTheLastCreatedVisibleOne)
 {
     TestForm form(Form(
         "  object Back: TShape\n    Left = 0\n    Top = 0\n    Width = 100\n    Height = 100\n  end\n"
         "  object Front: TLabel\n    Left = 10\n    Top = 10\n    Width = 20\n    Height = 20\n    AutoSize = False\n  end\n"
-        "  object Hidden: TLabel\n    Left = 50\n    Top = 50\n    Width = 20\n    Height = 20\n    AutoSize = False\n    Visible = False\n  end\n"));
+        "  object Hidden: TLabel\n    Left = 50\n    Top = 50\n    Width = 20\n    Height = 20\n    AutoSize = False\n    Visible = False\n  end\n"
+        "  object Bar: TProgressBar\n    Left = 0\n    Top = 80\n    Width = 40\n    Height = 10\n  end\n"
+        "  object Over: TLabel\n    Left = 0\n    Top = 80\n    Width = 100\n    Height = 10\n    AutoSize = False\n  end\n"));
     const struct {
         POINT point;
         const char* expected;
@@ -94,9 +96,11 @@ TEST(ComponentTest, ControlUnderThePointerIsTheLastCreatedVisibleOne)
         {{99, 99}, "Back"},
         {{100, 50}, ""},      // right edge lies outside
         {{150, 50}, ""},
+        {{10, 85}, "Bar"},    // a windowed control lies above every drawn one
+        {{50, 85}, "Over"},
     };
     for (const auto& c : cases) {
-        const TGraphicControl* control = form.ControlAt(c.point);
+        const TControl* control = form.ControlAt(c.point);
         EXPECT_EQ(control ? control->Name() : "", c.expected) << c.point.x << "," << c.point.y;
     }
 }
