@@ -8,7 +8,9 @@ MODE is one of
                view is looked at and dragged;
   finished     the run completes; the finished view is looked at and dragged;
   scaled       the screen has 144 pixels per inch: the window is 540 x 540,
-               round, and its parts sit where the scaled layout puts them.
+               round, and its parts sit where the scaled layout puts them;
+  no-symbol-font  the prefix has no "Marlett": the close glyph is still a
+               cross (drawn by the program), never a plain letter r.
 Positions below are window pixels at 96 pixels per inch; the scaled mode
 multiplies them by 1.5. Prints one line per failed check and ends with
 "N passed, M failed".
@@ -130,6 +132,8 @@ def drag_cases(window, cases):
 
 def start_installer():
     appdata = os.environ["QV_APPDATA"]
+    if MODE == "no-symbol-font":
+        os.remove(os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "Fonts", "marlett.ttf"))
     if MODE == "in-progress":
         # A file where the skins folder belongs: the first copy cannot be made.
         os.makedirs(os.path.join(appdata, "Quorvel"), exist_ok=True)
@@ -267,6 +271,13 @@ def main():
         time.sleep(0.2)
         under = dict(line.split("=") for line in xdotool("getmouselocation", "--shell").split())
         check("outside the circle is not the window", under["WINDOW"] != window.id, under["WINDOW"])
+    elif MODE == "no-symbol-font":
+        # Two strokes crossing in the middle of the glyph's 16-pixel cell.
+        def ink_near(x, y):
+            sx, sy = window.at(x, y)
+            return any(dark(screen.pixel(sx + dx, sy + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+        for point in ((181, 47), (178, 44), (184, 50), (184, 44), (178, 50)):
+            check(f"cross stroke at {point}", ink_near(*point))
     else:
         check("disc scaled with the window", near(screen.pixel(*window.at(30, 180)), YELLOW))
         check("title scaled", count_dark(screen, window, (0, 70, 360, 93)) >= 60)
