@@ -1,4 +1,6 @@
 #!/bin/bash
+# Conditions go to check() as text and are evaluated there.
+# shellcheck disable=SC2016,SC2034
 # Usage: selftest.sh
 #
 # Checks that with-wine.sh, wine-template.sh and wine-emulator.sh isolate
@@ -66,6 +68,8 @@ $QV_WINE_RUN "$QV_WINE" cmd /c echo hi </dev/null 2>&1 | tr -d '\r' >"$out/hi1"
 xdpyinfo >"$out/xdpyinfo1" 2>&1
 echo marker >"$WINEPREFIX/drive_c/qv-marker.txt"
 $QV_WINE_RUN "$QV_WINE" reg add 'HKCU\Software\QvSelftest' /v Marker /d 1 /f </dev/null >/dev/null 2>&1
+# An orderly stop saves the registry; the run's cleanup would drop the key.
+$QV_WINE_RUN "$QV_WINESERVER" -k
 $QV_WINE_RUN "$QV_WINE" notepad </dev/null >/dev/null 2>&1 &
 timeout 30 xdotool search --sync --name Notepad >"$out/notepadwin1" 2>/dev/null
 for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
@@ -73,7 +77,7 @@ for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null)
     p=${p%/environ}
     [ "$(cat /proc/$p/comm 2>/dev/null)" = wineserver64 ] && echo "wineserver=$p" >>"$out/env1"
 done
-echo "srv=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)" >>"$out/env1"
+echo "srv=$TMPDIR/$(cat "$WINEPREFIX/wineserver" 2>/dev/null)" >>"$out/env1"
 readlink -f "$WINEPREFIX/drive_c/users/$QV_WINE_ACCOUNT/Desktop" >"$out/desktop1"
 for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
     cmp -s "/usr/share/wine/fonts/$f" "$WINEPREFIX/drive_c/windows/Fonts/$f" && echo "$f" >>"$out/fonts1"
@@ -98,8 +102,8 @@ check "Tahoma, Tahoma Bold and Marlett are in the prefix's Fonts" \
     '[ "$(sort "$st/fonts1" 2>/dev/null | tr "\n" " ")" = "marlett.ttf tahoma.ttf tahomabd.ttf " ]'
 check "the run's folder is deleted afterwards" '[ -n "$run1" ] && [ ! -e "$run1" ]'
 srv=$(val srv "$st/env1")
-check "the run's wineserver folder is deleted afterwards" \
-    '[ -n "$srv" ] && [ ! -e "${TMPDIR:-/tmp}/$srv" ]'
+check "Wine's server folder is in the run's folder and gone afterwards" \
+    '[ -n "$run1" ] && [ "${srv#"$run1"/tmp/wine-}" != "$srv" ] && [ ! -e "$srv" ]'
 wsp=$(val wineserver "$st/env1")
 check "the run's wineserver ends with the run" '[ -n "$wsp" ] && ! alive "$wsp"'
 xp1=$(val xpid "$st/env1")
@@ -145,10 +149,20 @@ check "'--' before COMMAND is taken away, later ones are kept" '[ "$out" = -- ]'
 "$WITH_WINE" sh -c 'kill -TERM $$'
 rc=$?
 check "COMMAND killed by a signal gives 128+signal" '[ "$rc" = 143 ]'
+# A background job of a script starts with SIGINT ignored; undo that.
+env --default-signal=INT "$WITH_WINE" sh -c 'touch "$1/int.ready"; sleep 60' sh "$st" &
+wpid=$!
+for _ in $(seq 300); do [ -e "$st/int.ready" ] && break; sleep 0.1; done
+kill -INT "$wpid"
+wait "$wpid"
+rc=$?
+check "with-wine.sh stopped by SIGINT exits 130" '[ "$rc" = 130 ]'
 
 QV_KEEP_PREFIX=1 "$WITH_WINE" sh -c 'echo "$QV_RUN_DIR" >"$1/kept"' sh "$st" 2>/dev/null
 kept=$(cat "$st/kept")
-check "QV_KEEP_PREFIX=1 keeps the run's prefix" '[ -n "$kept" ] && [ -d "$kept/prefix/drive_c" ]'
+"$WITH_WINE" true
+check "QV_KEEP_PREFIX=1 keeps the run's prefix, also past later runs" \
+    '[ -n "$kept" ] && [ -d "$kept/prefix/drive_c" ]'
 case $kept in "${TMPDIR:-/tmp}"/qv-wine.??????) rm -rf "$kept" ;; esac
 
 cat >"$st/term.sh" <<'EOF'
@@ -172,6 +186,23 @@ check "after SIGTERM no process of the prefix is left" '[ -n "$tpfx" ] && [ -z "
 check "after SIGTERM the Xvfb has ended" '[ -n "$xpt" ] && ! alive "$xpt"'
 check "after SIGTERM the run's folder is deleted" '[ -n "$tpfx" ] && [ ! -e "$tpfx" ]'
 
+# A killed with-wine.sh (ctest's timeout sends SIGKILL) leaves its folder,
+# Xvfb and Wine behind; the next run must clear them.
+rm -f "$st/term.ready"
+"$WITH_WINE" bash "$st/term.sh" "$st" &
+wpid=$!
+for _ in $(seq 300); do [ -e "$st/term.ready" ] && break; sleep 0.1; done
+kill -KILL "$wpid"
+wait "$wpid" 2>/dev/null
+kpfx=$(val pfx "$st/envt")
+xpk=$(val xpid "$st/envt")
+check "after SIGKILL the run's Xvfb and Wine are still there (so the next check means something)" \
+    '[ -n "$kpfx" ] && alive "$xpk" && [ -n "$(procs_of_prefix "$kpfx")" ]'
+"$WITH_WINE" true
+check "the next run clears a SIGKILLed run's processes" '[ -n "$kpfx" ] && [ -z "$(procs_of_prefix "$kpfx")" ]'
+check "the next run stops a SIGKILLed run's Xvfb" '[ -n "$xpk" ] && ! alive "$xpk"'
+check "the next run deletes a SIGKILLed run's folder" '[ -n "$kpfx" ] && [ ! -e "${kpfx%/prefix}" ]'
+
 # --- two runs at once ---------------------------------------------------------------
 cat >"$st/par.sh" <<'EOF'
 out=$1 me=$2 other=$3
@@ -187,6 +218,9 @@ r=$($QV_WINE_RUN "$QV_WINE" cmd /c echo hi </dev/null 2>&1 | tr -d '\r')
 EOF
 "$WITH_WINE" bash "$st/par.sh" "$st" a b &
 pa=$!
+# The second starts once the first is up, so its sweep for stale runs meets
+# a live one.
+for _ in $(seq 300); do [ -e "$st/para.ready" ] && break; sleep 0.1; done
 "$WITH_WINE" bash "$st/par.sh" "$st" b a &
 pb=$!
 wait "$pa"
@@ -233,7 +267,7 @@ ftpl=$fresh/$(id -un)
 check "three template makers at once all succeed" '[ "$r1$r2$r3" = 000 ]'
 check "they all name the same template" \
     '[ "$(cat "$st/t1")" = "$ftpl" ] && [ "$(cat "$st/t2")" = "$ftpl" ] && [ "$(cat "$st/t3")" = "$ftpl" ]'
-check "the prefix was made once" '[ "$(grep -c "^made in" "$ftpl/wineboot.log" 2>/dev/null)" = 1 ]'
+check "the prefix was made once" '[ "$(grep -c "made in" "$fresh/builds.log" 2>/dev/null)" = 1 ]'
 ino=$(stat -c %i "$ftpl/prefix" 2>/dev/null)
 "$TEMPLATE" "$fresh" >/dev/null
 check "a made template is reused, not remade" '[ -n "$ino" ] && [ "$(stat -c %i "$ftpl/prefix")" = "$ino" ]'
@@ -265,6 +299,36 @@ EOF
     upfx=$(val pfx "$st/envu")
     check "QV_WINE_USER: the prefix is cleaned up" \
         '[ -n "$upfx" ] && [ ! -e "$upfx" ] && [ -z "$(procs_of_prefix "$upfx")" ]'
+    # Wine as the account needs a TMPDIR it may write to; the caller's may
+    # be root's alone.
+    utmp=$(mktemp -d /tmp/qv-selftest-tmp.XXXXXX)
+    chmod 755 "$utmp"
+    out=$(TMPDIR=$utmp QV_WINE_USER=$test_user "$WITH_WINE" sh -c \
+        '$QV_WINE_RUN "$QV_WINE" cmd /c echo hi </dev/null 2>&1' | tr -d '\r')
+    check "QV_WINE_USER: Wine runs with a TMPDIR the account may not write to" '[ "$out" = hi ]'
+    out=$(TMPDIR=$st QV_WINE_USER=$test_user "$WITH_WINE" true 2>&1)
+    rc=$?
+    check "QV_WINE_USER: a TMPDIR closed to the account is refused clearly" \
+        '[ "$rc" = 125 ] && grep -q "cannot reach" <<<"$out"'
+    rm -rf "$utmp"
+
+    # A test's own mounts in the run's folder: removed, and a bind mount is
+    # not deleted through.
+    mkdir -p "$st/bound"
+    echo precious >"$st/bound/file"
+    cat >"$st/mount.sh" <<'EOF'
+mkdir "$QV_RUN_DIR/full" "$QV_RUN_DIR/bind"
+mount -t tmpfs -o size=64k tmpfs "$QV_RUN_DIR/full"
+mount --bind "$1/bound" "$QV_RUN_DIR/bind"
+echo "run=$QV_RUN_DIR" >"$1/envm"
+EOF
+    "$WITH_WINE" bash "$st/mount.sh" "$st"
+    mrun=$(val run "$st/envm")
+    check "mounts a test made in the run's folder are undone" \
+        '[ -n "$mrun" ] && ! grep -qF " $mrun/" /proc/self/mounts'
+    check "the run's folder is deleted even with mounts in it" '[ -n "$mrun" ] && [ ! -e "$mrun" ]'
+    check "files behind a bind mount in the run's folder are not deleted" \
+        '[ "$(cat "$st/bound/file" 2>/dev/null)" = precious ]'
 else
     echo "skip - unprivileged account (needs root)"
 fi

@@ -9,6 +9,7 @@
 #              laid out as X/prefix + X/home links to its own X/home
 #   .complete  written last; holds the mtime of Wine's wine.inf, so an
 #              upgraded Wine gets a fresh template
+# and DIR/builds.log gets a line per template made.
 # The account is $QV_WINE_USER if set (created if missing; needs root),
 # else the calling account. Safe to run in parallel: one caller builds
 # under flock on DIR/<account>.lock, the others wait, then return.
@@ -20,7 +21,9 @@ WINE_FONTS=/usr/share/wine/fonts
 
 die() { echo "wine-template.sh: $*" >&2; exit 1; }
 
-[ $# -eq 1 ] && [ -n "$1" ] || die "usage: wine-template.sh DIR"
+if [ $# -ne 1 ] || [ -z "$1" ]; then
+    die "usage: wine-template.sh DIR"
+fi
 dir=$(realpath -m -- "$1")
 acct=${QV_WINE_USER:-$(id -un)}
 tpl=$dir/$acct
@@ -58,7 +61,7 @@ fi
 
 build=$dir/.$acct.build.$$
 rm -rf "$dir/.$acct.build."*  # left by a builder that died; we hold the lock
-mkdir -p "$build/prefix" "$build/home"
+mkdir -p "$build/prefix" "$build/home" "$build/tmp"
 # Wine refuses a prefix folder that the account does not own.
 chown -R "$acct:" "$build"
 chmod 755 "$build"
@@ -67,7 +70,7 @@ log=$build/wineboot.log
 # fd 9 (the lock) must not leak into wineserver, which outlives wineboot.
 run_wine() {
     (cd "$build" && as_acct env HOME="$build/home" USER="$acct" LOGNAME="$acct" \
-        WINEPREFIX="$build/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        TMPDIR="$build/tmp" WINEPREFIX="$build/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         "$@") 9>&- </dev/null >>"$log" 2>&1
 }
 
@@ -98,17 +101,16 @@ fi
 
 # Debian's Wine names its server folder (under TMPDIR) in this file; each
 # copy must get a folder of its own.
-if [ -f "$pfx/wineserver" ]; then
-    srv=$(cat "$pfx/wineserver")
-    case $srv in wine-??????) rm -rf "${TMPDIR:-/tmp}/$srv" ;; esac
-    rm -f "$pfx/wineserver"
-fi
+rm -rf "$pfx/wineserver" "$build/tmp"
 
 echo "$stamp" >"$build/.complete"
-echo "made in $(( ($(date +%s%N) - start) / 1000000 )) ms" >>"$log"
+took="made in $(( ($(date +%s%N) - start) / 1000000 )) ms"
+echo "$took" >>"$log"
 if [ -e "$tpl" ]; then
     mv "$tpl" "$dir/.$acct.old.$$"
     rm -rf "$dir/.$acct.old.$$"
 fi
 mv "$build" "$tpl"
+# One line per build: shows whether parallel callers really built only once.
+echo "$(date -Is) $acct pid $$ $took" >>"$dir/builds.log"
 echo "$tpl"

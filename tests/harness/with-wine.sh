@@ -21,8 +21,10 @@
 #                $QV_WINE_RUN "$QV_WINE" prog.exe
 #   QV_WINE_ACCOUNT  that account's name (also the C:\users\<name> folder)
 #   QV_APPDATA   unix path of C:\users\<account>\AppData\Roaming
-#   QV_RUN_DIR   the run's temporary folder (holds prefix/ and home/);
+#   QV_RUN_DIR   the run's temporary folder (holds prefix/, home/, tmp/);
 #                deleted afterwards, a place for scratch files
+#   TMPDIR       $QV_RUN_DIR/tmp, writable by the Wine account; Wine keeps
+#                its server socket there (Windows' %TEMP% is unaffected)
 # COMMAND itself runs as the calling account (root can then prepare files,
 # mounts, permissions) and reaches Wine through $QV_WINE_RUN.
 #
@@ -64,25 +66,29 @@ fi
 tpl=$("$here/wine-template.sh" "${QV_WINE_TEMPLATE:-/tmp/qv-wine-template-$me}") \
     || die "no template"
 
-run=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX") || die "mktemp failed"
-pfx=$run/prefix
-xpid=
-cpid=
-cleaned=
+# Start time of process $1 (empty if it is gone): with the pid it names a
+# process for good, as pids are reused.
+proc_start() {
+    local s f
+    read -r s 2>/dev/null </proc/"$1"/stat || return 0
+    s=${s##*) }
+    read -r -a f <<<"$s"
+    echo "${f[19]}"
+}
 
-# SIGKILLs every process started with this prefix (wineserver, Wine's own
+# SIGKILLs every process started with prefix $1 (wineserver, Wine's own
 # services, anything COMMAND left behind) and waits until they are gone.
 # Faster than "wineserver -k" (about 0.75 s) and also catches processes whose
 # server has already died.
 kill_prefix_procs() {
-    local f p st i alive pids=()
-    for f in $(grep -lzxF "WINEPREFIX=$pfx" /proc/[0-9]*/environ 2>/dev/null); do
+    local f p st alive pids=()
+    while read -r f; do
         p=${f#/proc/}
         pids+=("${p%/environ}")
-    done
+    done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
     [ ${#pids[@]} -eq 0 ] && return
     kill -KILL "${pids[@]}" 2>/dev/null
-    for i in {1..300}; do
+    for _ in {1..300}; do
         alive=
         for p in "${pids[@]}"; do
             st=
@@ -93,13 +99,62 @@ kill_prefix_procs() {
         [ -z "$alive" ] && return
         sleep 0.01
     done
-    echo "with-wine.sh: processes of $pfx did not end" >&2
+    echo "with-wine.sh: processes of $1 did not end" >&2
 }
 
+# A test may mount something inside the run's folder (a tiny tmpfs, say):
+# rm -rf cannot remove a mount point and must not delete through a bind
+# mount, so these go first, deepest first.
+unmount_below() {
+    local m
+    awk -v p="$1/" 'index($2, p) == 1 { print $2 }' /proc/self/mounts | sort -r |
+        while read -r m; do
+            umount "$m" 2>/dev/null || umount -l "$m"
+        done
+}
+
+# A run whose with-wine.sh was killed outright (ctest's timeout sends
+# SIGKILL) leaves its folder, Xvfb and Wine processes; the next run clears
+# them. Each run's "owner" file names its with-wine.sh and Xvfb.
+sweep_stale_runs() {
+    local d pid start xp xs
+    for d in "${TMPDIR:-/tmp}"/qv-wine.??????; do
+        [ -O "$d/owner" ] || continue
+        pid='' start='' xp='' xs=''
+        read -r pid start xp xs 2>/dev/null <"$d/owner"
+        [ -n "$pid" ] && [ "$(proc_start "$pid")" = "$start" ] && continue
+        # Only the sweeper whose rename succeeds goes on.
+        mv "$d/owner" "$d/swept.$$" 2>/dev/null || continue
+        if [ -n "$xp" ] && [ "$(proc_start "$xp")" = "$xs" ]; then
+            kill -KILL "$xp" 2>/dev/null
+        fi
+        kill_prefix_procs "$d/prefix"
+        unmount_below "$d"
+        rm -rf "$d"
+    done
+}
+sweep_stale_runs
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX") || die "mktemp failed"
+pfx=$run/prefix
+# Wine's server socket, $run/tmp/wine-XXXXXX/server-DEV-INODE/socket, must
+# fit the 108 bytes of a socket address.
+if [ ${#run} -gt 60 ]; then
+    rmdir "$run"
+    die "TMPDIR is too long a path for Wine's server socket: ${TMPDIR:-/tmp}"
+fi
+echo "$$ $(proc_start $$)" >"$run/owner"
+xpid=
+cpid=
+cleaned=
+
+# shellcheck disable=SC2317  # called by the EXIT trap
 cleanup() {
     [ -n "$cleaned" ] && return
     cleaned=1
-    # Keeps the scan below from listing its own grep.
+    # Still running only when a signal ended the wait; no job report for it.
+    [ -n "$cpid" ] && disown "$cpid" 2>/dev/null
+    # Keeps the scan for the prefix's processes from listing its own grep.
     unset WINEPREFIX
     if [ -d "$pfx/drive_c" ]; then
         if [ "${QV_KEEP_PREFIX:-}" = 1 ]; then
@@ -107,38 +162,24 @@ cleanup() {
             WINEPREFIX=$pfx "${run_as[@]}" "$WINE_SERVER" -k </dev/null >/dev/null 2>&1
             WINEPREFIX=$pfx "${run_as[@]}" "$WINE_SERVER" -w </dev/null >/dev/null 2>&1
         fi
-        kill_prefix_procs
-        # Debian's Wine makes a server folder under TMPDIR per prefix.
-        if [ -f "$pfx/wineserver" ]; then
-            local srv
-            srv=$(cat "$pfx/wineserver")
-            case $srv in wine-??????) rm -rf "${TMPDIR:-/tmp}/$srv" ;; esac
-        fi
+        kill_prefix_procs "$pfx"
     fi
     if [ -n "$xpid" ]; then
         kill -TERM "$xpid" 2>/dev/null
         wait "$xpid" 2>/dev/null
     fi
     if [ "${QV_KEEP_PREFIX:-}" = 1 ]; then
+        rm -f "$run/owner"
         echo "with-wine.sh: kept $run" >&2
     else
+        unmount_below "$run"
         rm -rf "$run"
     fi
 }
 
-on_signal() {
-    local sig=$1 code=$2
-    trap - "$sig"
-    if [ -n "$cpid" ]; then
-        kill -"$sig" "$cpid" 2>/dev/null
-    fi
-    cleanup
-    exit "$code"
-}
+# Bash runs the EXIT trap also when a signal (INT, TERM, HUP) ends it, and
+# then ends by that signal; a SIGKILL is left to the next run's sweep.
 trap cleanup EXIT
-trap 'on_signal INT 130' INT
-trap 'on_signal TERM 143' TERM
-trap 'on_signal HUP 129' HUP
 
 # Xvfb picks a free display and writes its number once it accepts clients;
 # it starts while the prefix is copied.
@@ -147,18 +188,21 @@ unset XAUTHORITY
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -ac \
     3>"$run/xvfb.fd" </dev/null >"$run/xvfb.log" 2>&1 &
 xpid=$!
+echo "$$ $(proc_start $$) $xpid $(proc_start "$xpid")" >"$run/owner"
 
 # Files Wine writes to are copied; system32 and winsxs (600+ MB of DLLs Wine
 # only reads) are hard links. A hard link to the registry files would not do:
 # wineserver rewrites them in place.
-mkdir "$pfx" "$run/home" || die "mkdir failed"
+mkdir "$pfx" "$run/home" "$run/tmp" || die "mkdir failed"
 (cd "$tpl/prefix" && tar --exclude=./wineserver \
     --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs \
     -cf - .) | tar -xf - -C "$pfx" || die "copying the template failed"
 cp -al "$tpl/prefix/drive_c/windows/system32" "$tpl/prefix/drive_c/windows/winsxs" \
     "$pfx/drive_c/windows/" || die "linking system32 failed"
 if [ "$acct" != "$me" ]; then
-    chown "$acct:" "$run" "$run/home" || die "chown failed"
+    chown "$acct:" "$run" "$run/home" "$run/tmp" || die "chown failed"
+    "${run_as[@]}" test -w "$pfx" ||
+        die "$acct cannot reach $pfx: TMPDIR (${TMPDIR:-/tmp}) must be open to it"
 fi
 
 # Rewrites (or adds) one REG_DWORD in a registry file of a stopped prefix.
@@ -182,11 +226,12 @@ if [ -n "${QV_DPI:-}" ]; then
     # Wine 8 reads the user's key, else the hardware profile's. Wine's own
     # HKCU\Software\Wine\Fonts copy stays as it is: a difference makes Wine
     # pick the bitmap fonts that go with the new density.
-    set_reg_dword "$pfx/user.reg" '[Control Panel\\Desktop]' LogPixels "$QV_DPI" \
-        && set_reg_dword "$pfx/system.reg" \
+    if ! set_reg_dword "$pfx/user.reg" '[Control Panel\\Desktop]' LogPixels "$QV_DPI" ||
+        ! set_reg_dword "$pfx/system.reg" \
             '[System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]' \
-            LogPixels "$QV_DPI" \
-        || die "setting QV_DPI failed"
+            LogPixels "$QV_DPI"; then
+        die "setting QV_DPI failed"
+    fi
 fi
 
 display=
@@ -210,8 +255,10 @@ export QV_WINE_RUN="${run_as[*]}"
 export QV_WINE_ACCOUNT=$acct
 export QV_APPDATA=$pfx/drive_c/users/$acct/AppData/Roaming
 export QV_RUN_DIR=$run
+# Debian's Wine makes its server folder under TMPDIR; here it goes with the run.
+export TMPDIR=$run/tmp
 
-# In the background so that a signal reaches the trap at once; <&0 keeps
+# In the background so that a signal ends the wait at once; <&0 keeps
 # stdin, which a background job would otherwise lose.
 "$@" <&0 &
 cpid=$!
