@@ -122,7 +122,10 @@ sweep_stale_runs() {
         [ -O "$d/owner" ] || continue
         pid='' start='' xp='' xs=''
         read -r pid start xp xs 2>/dev/null <"$d/owner"
-        [ -n "$pid" ] && [ "$(proc_start "$pid")" = "$start" ] && continue
+        # An owner file is replaced whole, never written in place, so an
+        # empty read means a run is just starting: leave it.
+        [ -z "$pid" ] && continue
+        [ "$(proc_start "$pid")" = "$start" ] && continue
         # Only the sweeper whose rename succeeds goes on.
         mv "$d/owner" "$d/swept.$$" 2>/dev/null || continue
         if [ -n "$xp" ] && [ "$(proc_start "$xp")" = "$xs" ]; then
@@ -143,7 +146,11 @@ if [ ${#run} -gt 60 ]; then
     rmdir "$run"
     die "TMPDIR is too long a path for Wine's server socket: ${TMPDIR:-/tmp}"
 fi
-echo "$$ $(proc_start $$)" >"$run/owner"
+# Written aside and renamed, so that a sweeping run never reads it half made.
+write_owner() {
+    echo "$*" >"$run/owner.new" && mv -f "$run/owner.new" "$run/owner"
+}
+write_owner "$$ $(proc_start $$)"
 xpid=
 cpid=
 cleaned=
@@ -188,7 +195,7 @@ unset XAUTHORITY
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -ac \
     3>"$run/xvfb.fd" </dev/null >"$run/xvfb.log" 2>&1 &
 xpid=$!
-echo "$$ $(proc_start $$) $xpid $(proc_start "$xpid")" >"$run/owner"
+write_owner "$$ $(proc_start $$) $xpid $(proc_start "$xpid")"
 
 # Files Wine writes to are copied; system32 and winsxs (600+ MB of DLLs Wine
 # only reads) are hard links. A hard link to the registry files would not do:

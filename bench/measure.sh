@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Usage (through tests/harness/with-wine.sh): measure.sh ours|peer|floor EXE PACK
+#
+# One timed run in the fresh prefix and display with-wine.sh gives. Wine is
+# brought up first, as on a desktop where the user double-clicks an
+# installer: "cmd /c exit" starts the prefix's wineserver and system
+# services, and a console program that waits on a pipe keeps them running
+# until the run ends. Then bench/out/xwatch starts the program and prints
+# paint_ms, done_ms, maxrss_kb, ... (see xwatch.c); this script prints them
+# on one line prefixed with the program's role.
+set -euo pipefail
+role=$1 exe=$2 pack=$3
+here=$(dirname "$(realpath "$0")")
+
+# Wine first starts alone: two Wine processes starting a fresh prefix's
+# server at once sometimes fail ("chdir to .../server-...").
+wine_up() { $QV_WINE_RUN "$QV_WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 8>&-; }
+wine_up || wine_up || wine_up || { echo "measure.sh: Wine does not start" >&2; exit 1; }
+
+# The keep-alive: cmd.exe reading a FIFO that this shell holds open (read and
+# write, so neither side's open blocks); closing it ends cmd.exe. No other
+# command may inherit it: Wine's services would keep it open.
+mkfifo "$QV_RUN_DIR/hold"
+exec 8<>"$QV_RUN_DIR/hold"
+$QV_WINE_RUN "$QV_WINE" cmd.exe <"$QV_RUN_DIR/hold" >/dev/null 2>&1 8>&- &
+hold=$!
+# Timing starts once its cmd.exe runs (the one above has ended).
+keep_alive_runs() {
+    local f
+    for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+        tr '\0' ' ' <"${f%/environ}/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\system32\\cmd\.exe' \
+            && return 0
+    done
+    return 1
+}
+for _ in $(seq 100); do keep_alive_runs && break; sleep 0.05; done
+
+# The twelve files each installer must leave, with their sizes.
+files=()
+while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%$'\r'}
+    [ -n "$line" ] || continue
+    case $line in *.zip) folder=skins ;; *) folder=sounds ;; esac
+    files+=(-f "$QV_APPDATA/Quorvel/$folder/$line:$(stat -c %s "$pack/$line")")
+done <"$pack/CONTENTS.txt"
+
+# Wine's button-face colour (the background of the floor's window and of the
+# NSIS dialog) and our disc's yellow, RGB(233,211,23).
+face=f5f5f5
+disc=e9d317
+case $role in
+ours)
+    # First paint: a point of the yellow disc no control covers. Finished
+    # view: all files in place and the progress bar gone, the disc showing
+    # where only the bar was (left of the "once per user" label).
+    watch=(-n Form1 -p "60,250,$disc" -d "70,188,$disc" "${files[@]}") ;;
+peer)
+    # First paint: the dialog's face below the "Show details" button.
+    # Finished view: all files in place and the title "... Setup: Completed".
+    watch=(-n "Tavrin Memories Setup" -p "200,150,$face" -t Completed "${files[@]}") ;;
+floor)
+    # First paint: the window's face. Finished: the program has ended.
+    watch=(-n Floor -p "20,20,$face" -x) ;;
+*)
+    echo "measure.sh: unknown role $role" >&2
+    exit 2 ;;
+esac
+
+# To a file, not a pipe: the program inherits xwatch's output.
+"$here/out/xwatch" -T 30 "${watch[@]}" -- $QV_WINE_RUN "$QV_WINE" "$exe" \
+    </dev/null >"$QV_RUN_DIR/watch.txt" 2>"$QV_RUN_DIR/watch.err" 8>&- || true
+exec 8>&-
+wait "$hold" 2>/dev/null || true
+echo "$role $(tr '\n' ' ' <"$QV_RUN_DIR/watch.txt")"

@@ -1,0 +1,58 @@
+#!/bin/bash
+# Usage (through with-wine.sh): close.sh glyph|form|application after-run|during-run
+#
+# Ending the program: a click on the close glyph, WM_CLOSE to the TForm1
+# window, or WM_CLOSE to the TApplication window (the task bar button's
+# close). After the run the program ends at once; during the run it ends
+# only once the run has finished: every file copied and both pages deleted.
+. "$(dirname "$0")/lib.sh"
+
+how=${1:?usage: close.sh glyph|form|application after-run|during-run}
+when=${2:?usage: close.sh glyph|form|application after-run|during-run}
+case $how in glyph | form | application) ;; *) fatal "known way to close" "unknown: $how" ;; esac
+case $when in after-run | during-run) ;; *) fatal "known moment" "unknown: $when" ;; esac
+
+close_installer() {
+    case $how in
+    glyph) click_glyph "$left" "$top" ;;
+    form) probe close TForm1 ;;
+    application) probe close TApplication ;;
+    esac
+}
+
+make_install_folders
+start_installer
+wait_form 60 || fatal "the installer's window shows"
+read -r left top < <(form_origin)
+check_eq "the window is where the close glyph is looked for" "332 204" "$left $top"
+
+if [ "$when" = after-run ]; then
+    wait_run_done 30 || fatal "the run completes"
+    screenshot before-close
+    close_installer || fatal "the close is sent"
+    closed_ms=$(now_ms)
+    check "the program ends within 20 s" wait_installer_gone 20
+    echo "       ended $(($(now_ms) - closed_ms)) ms after the close"
+else
+    wait_until 30 count_at_least 1 || fatal "the run starts"
+    close_installer || fatal "the close is sent"
+    closed_ms=$(now_ms)
+    at_close=$(installed_count)
+    screenshot at-close
+    echo "       closed with $at_close of ${#LINES[@]} files installed"
+    check "the close came while the run was going" test "$at_close" -lt ${#LINES[@]}
+    check "the program ends within 30 s" wait_installer_gone 30
+    echo "       ended $(($(now_ms) - closed_ms)) ms after the close"
+    # Everything below was done by the program before it ended.
+    check "every file is installed" cmp_installed 0 $((${#LINES[@]} - 1))
+    check "the skins page is deleted" test ! -e "$SKINS/skinlist.html"
+    check "the sounds page is deleted" test ! -e "$SOUNDS/sounds.html"
+fi
+if [ -z "$installer_pid" ]; then
+    check_eq "the program's exit code" 0 "$INSTALLER_RC"
+    windows=$(probe windows)
+    printf '%s\n' "$windows" >"$ART/windows-after.txt"
+    check "no installer window is left" test -z "$(awk -F'\t' '$1 == "TForm1" || $1 == "TApplication"' <<<"$windows")"
+fi
+screenshot after-close
+finish

@@ -1,0 +1,76 @@
+#!/bin/bash
+# A whole install run over folders a user of the companion has: every file
+# byte for byte as in the pack, nothing else, both pages deleted, and the
+# window switched to its finished view.
+. "$(dirname "$0")/lib.sh"
+
+make_install_folders
+start_installer
+wait_form 60 || fatal "the installer's window shows"
+read -r left top < <(form_origin)
+check_eq "the window's place" "332 204" "$left $top"
+
+# Window-relative rectangles "x y w h" of the controls the two views differ in.
+FINISHED_ROW="65 155 229 14"    # "Skins and Sound Effects are now ready for use!"
+BAR="65 174 229 17"             # the progress bar
+COUNTER="300 174 21 13"         # the file counter
+STATUS_SIDES=("101 136 40 13" "215 136 39 13")  # beyond "Finished!" on both sides
+STATUS_MIDDLE="141 136 74 13"
+EVERY_USER="84 174 173 13"      # "(This file must be run once per user)"
+pixels() {  # pixels IMAGE "x y w h" dark|light
+    local x y w h
+    read -r x y w h <<<"$2"
+    count_pixels "$1" $((left + x)) $((top + y)) "$w" "$h" "$3"
+}
+
+# --- while it runs -----------------------------------------------------------
+wait_until 30 count_at_least 1 || fatal "the run starts"
+screenshot installing
+check "while running, the progress bar shows" test "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000
+check "while running, the counter shows" test "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5
+check "while running, the finished line is not shown" test "$(pixels "$ART/installing.png" "$FINISHED_ROW" dark)" -eq 0
+# The bar fills (in the highlight colour) over the white trough as files come.
+wait_until 30 count_at_least 8 || fatal "the run goes on"
+screenshot installing-later
+trough_early=$(pixels "$ART/installing.png" "$BAR" light)
+trough_later=$(pixels "$ART/installing-later.png" "$BAR" light)
+check "the progress bar advances ($trough_early white pixels, then $trough_later)" \
+    test "$trough_later" -lt $((trough_early - 500))
+
+# --- after it -----------------------------------------------------------------
+wait_run_done 30 || fatal "the run completes"
+finished_view() {
+    screenshot finished
+    local shot=$ART/finished.png
+    [ "$(pixels "$shot" "$FINISHED_ROW" dark)" -gt 200 ] &&
+        [ "$(pixels "$shot" "$BAR" light)" -eq 0 ] &&
+        [ "$(pixels "$shot" "$COUNTER" dark)" -eq 0 ] &&
+        [ "$(pixels "$shot" "${STATUS_SIDES[0]}" dark)" -eq 0 ] &&
+        [ "$(pixels "$shot" "${STATUS_SIDES[1]}" dark)" -eq 0 ] &&
+        [ "$(pixels "$shot" "$STATUS_MIDDLE" dark)" -gt 40 ] &&
+        [ "$(pixels "$shot" "$EVERY_USER" dark)" -gt 150 ]
+}
+if wait_until 10 finished_view; then
+    ok "the finished view shows: status \"Finished!\", the ready line, the per-user note, no progress bar or counter"
+else
+    bad "the finished view shows" \
+        "ready line dark pixels: $(pixels "$ART/finished.png" "$FINISHED_ROW" dark) (want > 200)" \
+        "progress bar light pixels: $(pixels "$ART/finished.png" "$BAR" light) (want 0)" \
+        "counter dark pixels: $(pixels "$ART/finished.png" "$COUNTER" dark) (want 0)" \
+        "status sides dark pixels: $(pixels "$ART/finished.png" "${STATUS_SIDES[0]}" dark)," \
+        "  $(pixels "$ART/finished.png" "${STATUS_SIDES[1]}" dark) (want 0, 0)" \
+        "status middle dark pixels: $(pixels "$ART/finished.png" "$STATUS_MIDDLE" dark) (want > 40)" \
+        "per-user note dark pixels: $(pixels "$ART/finished.png" "$EVERY_USER" dark) (want > 150)"
+fi
+
+check "every file is byte-identical to the pack's" cmp_installed 0 $((${#LINES[@]} - 1))
+check_eq "exactly the pack's files are under Quorvel" "${#LINES[@]}" "$(find "$QUORVEL" -type f | wc -l)"
+check_eq "skins holds the .zip lines" "$(printf '%s\n' "${LINES[@]}" | grep -c '\.zip$')" \
+    "$(find "$SKINS" -maxdepth 1 -type f -name '*.zip' | wc -l)"
+check_eq "sounds holds the .mp3 lines" "$(printf '%s\n' "${LINES[@]}" | grep -c '\.mp3$')" \
+    "$(find "$SOUNDS" -maxdepth 1 -type f -name '*.mp3' | wc -l)"
+check "the skins page is deleted" test ! -e "$SKINS/skinlist.html"
+check "the sounds page is deleted" test ! -e "$SOUNDS/sounds.html"
+check "no message box came up" test -z "$(probe windows | awk -F'\t' '$1 == "#32770" && $5 == 1')"
+check "the installer keeps running until closed" installer_alive
+finish

@@ -1,0 +1,250 @@
+# Shared helpers of the end-to-end scripts. Sourced by a script that
+# with-wine.sh runs, so WINEPREFIX, DISPLAY, QV_WINE, QV_WINE_RUN, QV_APPDATA,
+# QV_RUN_DIR and QV_WINE_ACCOUNT are set; CMake adds:
+#   QV_INSTALLER  the installer exe        QV_PROBE  tests/e2e probe.exe
+#   QV_PACK       payload/pack             QV_ARTIFACTS  this test's folder
+# Results go to stdout as "ok - ..." / "FAIL - ..."; finish() ends the script
+# with 0 only when every check passed.
+set -uo pipefail
+
+: "${QV_INSTALLER:?}" "${QV_PROBE:?}" "${QV_PACK:?}" "${QV_ARTIFACTS:?}" "${QV_RUN_DIR:?}"
+
+ART=$QV_ARTIFACTS
+rm -rf "$ART"
+mkdir -p "$ART"
+SCRATCH=$QV_RUN_DIR/e2e
+mkdir -p "$SCRATCH"
+
+CAPTION="Quorvel Brimlet Pack"
+QUORVEL=$QV_APPDATA/Quorvel
+SKINS=$QUORVEL/skins
+SOUNDS=$QUORVEL/sounds
+# The window's place on a 1024x768 screen and where its controls are drawn,
+# in window coordinates.
+FORM_RECT=332,204,692,564
+GLYPH_X=180
+GLYPH_Y=47
+
+# Manifest lines in order, without their CR LF.
+mapfile -t LINES < <(tr -d '\r' <"$QV_PACK/CONTENTS.txt" | sed '/^$/d')
+
+failures=0
+checks=0
+installer_pid=
+
+ok() { checks=$((checks + 1)); echo "ok   - $1"; }
+bad() {
+    checks=$((checks + 1))
+    failures=$((failures + 1))
+    echo "FAIL - $1"
+    shift
+    [ $# -gt 0 ] && printf '       %s\n' "$@"
+    return 0
+}
+# check DESCRIPTION COMMAND...: passes when COMMAND succeeds.
+check() {
+    local what=$1
+    shift
+    if "$@"; then ok "$what"; else bad "$what" "not true: $*"; fi
+}
+# check_eq DESCRIPTION EXPECTED ACTUAL
+check_eq() {
+    if [ "$2" = "$3" ]; then ok "$1"; else bad "$1" "expected: $2" "actual:   $3"; fi
+}
+# A failed precondition: the remaining checks would mean nothing.
+fatal() {
+    bad "$@"
+    finish
+}
+finish() {
+    stop_installer
+    cp "$SCRATCH"/*.log "$ART"/ 2>/dev/null
+    echo "$((checks - failures)) of $checks checks passed; artifacts in $ART"
+    [ "$failures" -eq 0 ] && [ "$checks" -gt 0 ]
+    exit $?
+}
+
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+
+# Runs probe.exe as the Wine account. Output goes through a file: Wine's
+# background processes would keep a pipe open long after the probe ends.
+# Prints the probe's stdout without CRs; its stderr goes to probe.log.
+probe() {
+    local out=$SCRATCH/probe.out rc
+    $QV_WINE_RUN "$QV_WINE" "$QV_PROBE" "$@" </dev/null >"$out" 2>>"$SCRATCH/probe.log"
+    rc=$?
+    tr -d '\r' <"$out"
+    return $rc
+}
+
+# The files Wine runs as the unprivileged account must belong to it.
+give_to_account() {
+    [ -n "$QV_WINE_RUN" ] && chown -R "$QV_WINE_ACCOUNT:" "$@"
+    return 0
+}
+
+# Makes Quorvel, skins and sounds as a user who ran the companion would have
+# them, each page with text that marks it as made by the test.
+make_install_folders() {
+    mkdir -p "$SKINS" "$SOUNDS"
+    echo "<html>skins listed by the test</html>" >"$SKINS/skinlist.html"
+    echo "<html>sounds listed by the test</html>" >"$SOUNDS/sounds.html"
+    give_to_account "$QUORVEL"
+}
+
+# Target of manifest line N (0-based), as a unix path.
+target_of() {
+    case ${LINES[$1]} in
+    *.mp3) echo "$SOUNDS/${LINES[$1]}" ;;
+    *) echo "$SKINS/${LINES[$1]}" ;;
+    esac
+}
+# The same file as Windows names it under C:\users\<account>\AppData\Roaming.
+windows_target_of() {
+    local folder=skins
+    case ${LINES[$1]} in *.mp3) folder=sounds ;; esac
+    echo "C:\\users\\$QV_WINE_ACCOUNT\\AppData\\Roaming\\Quorvel\\$folder\\${LINES[$1]}"
+}
+
+# How many of the manifest's lines have their file in place.
+installed_count() {
+    local i n=0
+    for ((i = 0; i < ${#LINES[@]}; i++)); do
+        [ -f "$(target_of "$i")" ] && n=$((n + 1))
+    done
+    echo "$n"
+}
+
+# Starts the installer in the background; its pid is the Wine process (or
+# runuser around it) and ends when the program ends.
+start_installer() {
+    $QV_WINE_RUN "$QV_WINE" "$QV_INSTALLER" </dev/null >"$SCRATCH/installer.log" 2>&1 &
+    installer_pid=$!
+    INSTALLER_STARTED_MS=$(now_ms)
+}
+
+# A zombie has ended; only the shell has not collected it yet.
+installer_alive() {
+    local s
+    [ -n "$installer_pid" ] && read -r s 2>/dev/null </proc/"$installer_pid"/stat || return 1
+    s=${s##*) }
+    case ${s%% *} in Z | X) return 1 ;; *) return 0 ;; esac
+}
+
+# wait_installer_gone SECONDS: true when the program ended in time; sets
+# INSTALLER_RC to its exit code.
+wait_installer_gone() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    while installer_alive; do
+        [ "$(now_ms)" -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+    wait "$installer_pid" 2>/dev/null
+    INSTALLER_RC=$?
+    installer_pid=
+    return 0
+}
+
+stop_installer() {
+    if [ -n "$installer_pid" ]; then
+        kill "$installer_pid" 2>/dev/null
+        wait "$installer_pid" 2>/dev/null
+        installer_pid=
+    fi
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 20 ms.
+wait_until() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    shift
+    until "$@"; do
+        [ "$(now_ms)" -ge "$deadline" ] && return 1
+        sleep 0.02
+    done
+}
+
+# The installer's window as X sees it (mapped = shown).
+form_shown() { xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; }
+
+# wait_form SECONDS: waits until the window shows and Windows lists it.
+wait_form() {
+    wait_until "$1" form_shown || return 1
+    probe wait-window TForm1 "$1" >/dev/null
+}
+
+count_at_least() { [ "$(installed_count)" -ge "$1" ]; }
+
+# All 12 files there and both pages gone.
+run_done() { count_at_least ${#LINES[@]} && [ ! -e "$SKINS/skinlist.html" ] && [ ! -e "$SOUNDS/sounds.html" ]; }
+# wait_run_done SECONDS: run_done, then the run's last pause: without pages
+# to watch, the last file may still be in its write.
+wait_run_done() { wait_until "$1" run_done && sleep 0.3; }
+
+# "left top" of the TForm1 window, from the probe's list.
+form_origin() {
+    probe windows | awk -F'\t' '$1 == "TForm1" { split($4, r, ","); print r[1], r[2]; exit }'
+}
+
+screenshot() { import -window root "$ART/$1.png"; }
+
+# count_pixels IMAGE X Y W H dark|light: pixels of the rectangle (screen
+# coordinates) that are dark (grey level below 30%: text) or light (above
+# 95%: the progress bar's white trough).
+count_pixels() {
+    local image=$1 x=$2 y=$3 w=$4 h=$5 kind=$6
+    case $kind in
+    dark) /usr/bin/convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray \
+        -threshold 30% -format '%[fx:round((1-mean)*w*h)]' info: ;;
+    light) /usr/bin/convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray \
+        -threshold 95% -format '%[fx:round(mean*w*h)]' info: ;;
+    esac
+}
+
+# Colour of one pixel as "r,g,b" (0-255).
+pixel_at() {
+    /usr/bin/convert "$1" -crop "1x1+$2+$3" +repage -depth 8 -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
+}
+
+# Modification times (ns) of everything under a folder, for before/after
+# comparisons.
+mtimes() { (cd "$1" && find . -printf '%p %T@ %s\n' | sort); }
+
+# cmp_installed FIRST LAST: every line from FIRST to LAST is installed and
+# byte-identical to the pack's file; reports each difference.
+cmp_installed() {
+    local i target missing=()
+    for ((i = $1; i <= $2; i++)); do
+        target=$(target_of "$i")
+        cmp -s "$QV_PACK/${LINES[$i]}" "$target" || missing+=("${LINES[$i]}")
+    done
+    [ ${#missing[@]} -eq 0 ] || { printf '       differs or missing: %s\n' "${missing[@]}"; return 1; }
+}
+
+# absent_from FIRST: no line from FIRST on has a file.
+absent_from() {
+    local i present=()
+    for ((i = $1; i < ${#LINES[@]}; i++)); do
+        [ -e "$(target_of "$i")" ] && present+=("${LINES[$i]}")
+    done
+    [ ${#present[@]} -eq 0 ] || { printf '       present: %s\n' "${present[@]}"; return 1; }
+}
+
+# read_box SECONDS: reads and dismisses the installer's message box; sets
+# BOX_TEXT, BOX_OWNER, BOX_OWNER_ENABLED, BOX_ICON, BOX_BUTTONS, BOX_CLOSED.
+read_box() {
+    local out
+    BOX_TEXT= BOX_OWNER= BOX_OWNER_ENABLED= BOX_ICON= BOX_BUTTONS= BOX_CLOSED=
+    out=$(probe read-box "$CAPTION" "$1") || return 1
+    printf '%s\n' "$out" >>"$ART/boxes.txt"
+    BOX_TEXT=$(sed -n 's/^text=//p' <<<"$out")
+    BOX_OWNER=$(sed -n 's/^owner=//p' <<<"$out")
+    BOX_OWNER_ENABLED=$(sed -n 's/^owner-enabled=//p' <<<"$out")
+    BOX_ICON=$(sed -n 's/^icon=//p' <<<"$out")
+    BOX_BUTTONS=$(sed -n 's/^buttons=//p' <<<"$out")
+    BOX_CLOSED=$(sed -n 's/^closed=//p' <<<"$out")
+}
+
+# Clicks the close glyph of the window at "left top".
+click_glyph() {
+    xdotool mousemove $(($1 + GLYPH_X)) $(($2 + GLYPH_Y)) click 1
+}

@@ -1,0 +1,403 @@
+// probe: a small console helper the end-to-end scripts run under Wine, in the
+// same prefix and display as the installer, to look at and act on windows
+// from the Windows side.
+//
+// Commands (text written as UTF-8, one item a line, exit 0 on success, 1 when
+// the thing waited for did not come, 2 on bad usage):
+//   windows                 every top-level window of every process:
+//                           class<TAB>text<TAB>owner class<TAB>left,top,right,bottom<TAB>visible<TAB>enabled
+//   foreground              class of the foreground window ("-" for none)
+//   wait-window CLASS SECONDS
+//                           waits for a visible top-level window of CLASS
+//   close CLASS             posts WM_CLOSE to the top-level window of CLASS
+//   activate CLASS          brings the window of CLASS to the foreground
+//   show-window TITLE SECONDS
+//                           shows a window of its own (class QvProbeWindow)
+//                           and keeps it for SECONDS or until it is closed
+//   read-box CAPTION SECONDS
+//                           waits for a message box (#32770) with CAPTION,
+//                           prints text=, owner=, owner-enabled=, icon=,
+//                           buttons=, then presses OK and waits for it to go
+//   message CODE            the system's text for an error code, trimmed of
+//                           trailing blanks, control characters and dots
+//   hold FILE SECONDS       opens (creating if need be) FILE with no sharing,
+//                           prints "held" and keeps it open for SECONDS
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                          nullptr, nullptr);
+    return out;
+}
+
+// Bytes as they are: no CRT text mode, so lines end in a bare LF.
+void Out(const std::string& text)
+{
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                &written, nullptr);
+}
+
+void Line(const std::string& text) { Out(text + "\n"); }
+
+int Fail(const std::string& text)
+{
+    const std::string line = "probe: " + text + "\n";
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+                &written, nullptr);
+    return 1;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    if (!window)
+        return L"-";
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::wstring TextOf(HWND window)
+{
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = ::GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+// Control characters inside a text would break the one-line-per-window list.
+std::wstring OneLine(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c < L' ')
+            c = L' ';
+    }
+    return text;
+}
+
+std::wstring TrimmedSystemText(DWORD code)
+{
+    wchar_t text[1024] = {};
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, text, 1024, nullptr);
+    std::wstring trimmed(text, length);
+    while (!trimmed.empty() && (trimmed.back() <= L' ' || trimmed.back() == L'.'))
+        trimmed.pop_back();
+    return trimmed;
+}
+
+bool ParseNumber(const std::wstring& text, double& value)
+{
+    wchar_t* end = nullptr;
+    value = std::wcstod(text.c_str(), &end);
+    return !text.empty() && end && *end == L'\0' && value >= 0;
+}
+
+// Polls every 20 ms until found() gives a window or the time is up.
+template <typename Find>
+HWND WaitFor(double seconds, Find found)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        if (HWND window = found())
+            return window;
+        if (::GetTickCount64() >= deadline)
+            return nullptr;
+        ::Sleep(20);
+    }
+}
+
+HWND VisibleTopLevel(const std::wstring& className)
+{
+    struct Search {
+        const std::wstring* name;
+        HWND found;
+    } search{&className, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (::IsWindowVisible(window) && ClassOf(window) == *s->name) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int ListWindows()
+{
+    std::vector<HWND> windows;
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+        RECT rect{};
+        ::GetWindowRect(window, &rect);
+        char place[96];
+        std::snprintf(place, sizeof place, "%ld,%ld,%ld,%ld", rect.left, rect.top, rect.right,
+                      rect.bottom);
+        Line(Utf8(ClassOf(window)) + "\t" + Utf8(OneLine(TextOf(window))) + "\t" +
+             Utf8(ClassOf(::GetWindow(window, GW_OWNER))) + "\t" + place + "\t" +
+             (::IsWindowVisible(window) ? "1" : "0") + "\t" + (::IsWindowEnabled(window) ? "1" : "0"));
+    }
+    return 0;
+}
+
+std::string ButtonsOf(HWND box)
+{
+    std::vector<HWND> children;
+    ::EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    std::string buttons;
+    for (HWND child : children) {
+        if (_wcsicmp(ClassOf(child).c_str(), L"Button") != 0 || !::IsWindowVisible(child))
+            continue;
+        std::wstring text = TextOf(child);
+        std::wstring plain;
+        for (wchar_t c : text) {
+            if (c != L'&')
+                plain += c;
+        }
+        if (!buttons.empty())
+            buttons += ",";
+        buttons += Utf8(plain);
+    }
+    return buttons;
+}
+
+// Which of the system's message-box icons the box shows. Icon handles are
+// the box's process's own, so the icon is compared as drawn: the icon
+// control's pixels on screen against each system icon drawn here over the
+// same background.
+std::string IconOf(HWND box)
+{
+    HWND control = ::GetDlgItem(box, 0x0440);
+    if (!control || !::IsWindowVisible(control))
+        return "none";
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    const int width = ::GetSystemMetrics(SM_CXICON);
+    const int height = ::GetSystemMetrics(SM_CYICON);
+    if (rect.right - rect.left < width || rect.bottom - rect.top < height)
+        return "none";
+    HDC screen = ::GetDC(nullptr);
+    HDC shown = ::CreateCompatibleDC(screen);
+    HDC drawn = ::CreateCompatibleDC(screen);
+    HBITMAP shownBits = ::CreateCompatibleBitmap(screen, width, height);
+    HBITMAP drawnBits = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldShown = ::SelectObject(shown, shownBits);
+    HGDIOBJ oldDrawn = ::SelectObject(drawn, drawnBits);
+    ::BitBlt(shown, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    const COLORREF background = ::GetPixel(shown, 0, 0);
+
+    const struct {
+        LPCWSTR id;
+        const char* name;
+    } icons[] = {{IDI_HAND, "error"}, {IDI_EXCLAMATION, "warning"}, {IDI_ASTERISK, "information"},
+                 {IDI_QUESTION, "question"}};
+    std::string best = "other";
+    long bestDifferent = static_cast<long>(width) * height / 20;  // at most 5% may differ
+    for (const auto& icon : icons) {
+        const RECT all{0, 0, width, height};
+        HBRUSH brush = ::CreateSolidBrush(background);
+        ::FillRect(drawn, &all, brush);
+        ::DeleteObject(brush);
+        ::DrawIconEx(drawn, 0, 0, ::LoadIconW(nullptr, icon.id), width, height, 0, nullptr, DI_NORMAL);
+        long different = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (::GetPixel(shown, x, y) != ::GetPixel(drawn, x, y))
+                    ++different;
+            }
+        }
+        if (different < bestDifferent) {
+            bestDifferent = different;
+            best = icon.name;
+        }
+    }
+    ::SelectObject(shown, oldShown);
+    ::SelectObject(drawn, oldDrawn);
+    ::DeleteObject(shownBits);
+    ::DeleteObject(drawnBits);
+    ::DeleteDC(shown);
+    ::DeleteDC(drawn);
+    ::ReleaseDC(nullptr, screen);
+    return best;
+}
+
+int ReadBox(const std::wstring& caption, double seconds)
+{
+    HWND box = WaitFor(seconds, [&] {
+        HWND found = ::FindWindowW(L"#32770", caption.c_str());
+        return found && ::IsWindowVisible(found) ? found : nullptr;
+    });
+    if (!box)
+        return Fail("no message box captioned \"" + Utf8(caption) + "\"");
+    wchar_t text[4096] = {};
+    ::GetDlgItemTextW(box, 0xFFFF, text, 4096);
+    HWND owner = ::GetWindow(box, GW_OWNER);
+    Line("text=" + Utf8(text));
+    Line("owner=" + Utf8(ClassOf(owner)));
+    Line(std::string("owner-enabled=") + (owner && ::IsWindowEnabled(owner) ? "1" : "0"));
+    // The box may not be painted yet when it first shows.
+    std::string icon = IconOf(box);
+    for (int tries = 0; icon == "other" && tries < 50; ++tries) {
+        ::Sleep(40);
+        icon = IconOf(box);
+    }
+    Line("icon=" + icon);
+    Line("buttons=" + ButtonsOf(box));
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const bool gone = WaitFor(10, [&] { return ::IsWindow(box) ? nullptr : HWND(1); }) != nullptr;
+    Line(std::string("closed=") + (gone ? "1" : "0"));
+    return gone ? 0 : Fail("the message box did not close");
+}
+
+int CloseWindow(const std::wstring& className)
+{
+    HWND window = ::FindWindowW(className.c_str(), nullptr);
+    if (!window)
+        return Fail("no window of class " + Utf8(className));
+    return ::PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : Fail("PostMessage failed");
+}
+
+int Activate(const std::wstring& className)
+{
+    HWND window = ::FindWindowW(className.c_str(), nullptr);
+    if (!window)
+        return Fail("no window of class " + Utf8(className));
+    ::SetForegroundWindow(window);
+    const bool done = WaitFor(5, [&] { return ::GetForegroundWindow() == window ? window : nullptr; });
+    return done ? 0 : Fail("the window did not come to the foreground");
+}
+
+LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+int ShowWindowFor(const std::wstring& title, double seconds)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &ProbeWindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = L"QvProbeWindow";
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(0, L"QvProbeWindow", title.c_str(), WS_OVERLAPPEDWINDOW, 10, 10,
+                                    240, 120, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        return Fail("CreateWindow failed");
+    ::ShowWindow(window, SW_SHOWNORMAL);
+    ::UpdateWindow(window);
+    Line("shown");
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), nullptr);
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == timer)
+            break;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    if (::IsWindow(window))
+        ::DestroyWindow(window);
+    return 0;
+}
+
+int Hold(const std::wstring& path, double seconds)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail("cannot open " + Utf8(path) + ": " + Utf8(TrimmedSystemText(::GetLastError())));
+    Line("held");
+    ::Sleep(static_cast<DWORD>(seconds * 1000));
+    ::CloseHandle(file);
+    return 0;
+}
+
+int Usage()
+{
+    Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
+         "activate CLASS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
+         "message CODE | hold FILE SECONDS");
+    return 2;
+}
+
+}  // namespace
+
+int main()
+{
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::wstring> args;
+    for (int i = 1; argv && i < count; ++i)
+        args.emplace_back(argv[i]);
+    if (args.empty())
+        return Usage();
+    const std::wstring& command = args[0];
+    double seconds = 0;
+
+    if (command == L"windows" && args.size() == 1)
+        return ListWindows();
+    if (command == L"foreground" && args.size() == 1) {
+        Line(Utf8(ClassOf(::GetForegroundWindow())));
+        return 0;
+    }
+    if (command == L"wait-window" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return WaitFor(seconds, [&] { return VisibleTopLevel(args[1]); })
+                   ? 0
+                   : Fail("no visible window of class " + Utf8(args[1]));
+    if (command == L"close" && args.size() == 2)
+        return CloseWindow(args[1]);
+    if (command == L"activate" && args.size() == 2)
+        return Activate(args[1]);
+    if (command == L"show-window" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return ShowWindowFor(args[1], seconds);
+    if (command == L"read-box" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return ReadBox(args[1], seconds);
+    if (command == L"message" && args.size() == 2) {
+        wchar_t* end = nullptr;
+        const unsigned long code = std::wcstoul(args[1].c_str(), &end, 0);
+        if (args[1].empty() || *end != L'\0')
+            return Usage();
+        const std::wstring text = TrimmedSystemText(static_cast<DWORD>(code));
+        if (text.empty())
+            return Fail("no system text for " + Utf8(args[1]));
+        Line(Utf8(text));
+        return 0;
+    }
+    if (command == L"hold" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return Hold(args[1], seconds);
+    return Usage();
+}

@@ -1,0 +1,80 @@
+#!/bin/bash
+# The installer left alone: its windows are as the task bar and the user
+# expect, the install run starts by itself about a second after the window
+# shows, installs in manifest order and does not start again.
+. "$(dirname "$0")/lib.sh"
+
+start_installer
+wait_until 60 form_shown || fatal "the installer's window shows"
+shown_ms=$(now_ms)
+echo "       window shown $((shown_ms - INSTALLER_STARTED_MS)) ms after the start"
+screenshot shown
+
+# --- the run starts by itself ------------------------------------------------
+wait_until 30 count_at_least 1 || fatal "a first file is installed without any user action"
+first_ms=$(now_ms)
+delay=$((first_ms - shown_ms))
+echo "       first file $delay ms after the window showed"
+if [ "$delay" -ge 500 ] && [ "$delay" -le 3000 ]; then
+    ok "the first file appears about a second after the window (0.5-3 s)"
+else
+    bad "the first file appears about a second after the window (0.5-3 s)" "after $delay ms"
+fi
+check "the run copies the manifest's first line first" test -e "$(target_of 0)"
+screenshot installing
+
+# --- the windows -------------------------------------------------------------
+probe windows >"$ART/windows.txt" || fatal "the probe lists the windows"
+forms=$(awk -F'\t' '$1 == "TForm1"' "$ART/windows.txt")
+apps=$(awk -F'\t' '$1 == "TApplication"' "$ART/windows.txt")
+check_eq "there is one TForm1 window" 1 "$(grep -c . <<<"$forms")"
+check_eq "there is one TApplication window" 1 "$(grep -c . <<<"$apps")"
+IFS=$'\t' read -r _ form_text form_owner form_rect form_visible form_enabled <<<"$forms"
+IFS=$'\t' read -r _ app_text app_owner app_rect _ _ <<<"$apps"
+check_eq "the TForm1 window's text" "Form1" "$form_text"
+check_eq "the TForm1 window is owned by the TApplication window" "TApplication" "$form_owner"
+check_eq "the TForm1 window is 360x360 and centred on the screen" "$FORM_RECT" "$form_rect"
+check_eq "the TForm1 window is visible and enabled" "1 1" "$form_visible $form_enabled"
+check_eq "the TApplication window carries the title" "$CAPTION" "$app_text"
+check_eq "the TApplication window has no owner" "-" "$app_owner"
+IFS=, read -r al at ar ab <<<"$app_rect"
+check "the TApplication window has zero size" test "$al" = "$ar" -a "$at" = "$ab"
+
+# Round and borderless: the window's corners show the (black) root window;
+# inside, the form's grey ring and the yellow circle.
+IFS=, read -r fl ft _ _ <<<"$FORM_RECT"
+corners=
+for xy in "5 5" "354 5" "5 354" "354 354"; do
+    read -r x y <<<"$xy"
+    corners+="$(pixel_at "$ART/shown.png" $((fl + x)) $((ft + y))) "
+done
+check_eq "the window's corners are cut away" "0,0,0 0,0,0 0,0,0 0,0,0 " "$corners"
+check_eq "the form's grey shows between the window's edge and the circle" \
+    "105,106,103" "$(pixel_at "$ART/shown.png" $((fl + 10)) $((ft + 180)))"
+check_eq "the yellow circle is drawn" "233,211,23" "$(pixel_at "$ART/shown.png" $((fl + 60)) $((ft + 180)))"
+
+# --- the run ends and is not repeated ----------------------------------------
+wait_until 30 count_at_least ${#LINES[@]} || bad "all files are installed"
+sleep 0.5
+mtimes "$QUORVEL" >"$ART/mtimes-after-run.txt"
+# Files are written in manifest order, with the run's pause of a tenth of a
+# second after each (a lower bound only: a busy machine makes gaps longer).
+order_ok=1
+short_gaps=()
+prev=
+for ((i = 0; i < ${#LINES[@]}; i++)); do
+    t=$(stat -c %.9Y "$(target_of "$i")" 2>/dev/null) || { order_ok=0; break; }
+    if [ -n "$prev" ]; then
+        [ "$(echo "$t < $prev" | bc)" = 1 ] && order_ok=0
+        [ "$(echo "$t - $prev < 0.09" | bc)" = 1 ] && short_gaps+=("${LINES[$i]}")
+    fi
+    prev=$t
+done
+check "files are written in manifest order" test "$order_ok" = 1
+check_eq "each file comes at least 90 ms after the one before" "" "${short_gaps[*]}"
+# Three more timer periods: a second run would rewrite the first file.
+sleep 3
+mtimes "$QUORVEL" >"$ART/mtimes-later.txt"
+check "no second run rewrites anything" cmp -s "$ART/mtimes-after-run.txt" "$ART/mtimes-later.txt"
+check "the installer keeps running after the run" installer_alive
+finish
