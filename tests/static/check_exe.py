@@ -555,6 +555,22 @@ def check_manifest_common_controls(exe):
             raise CheckFailure("manifest names %s" % element.get("name"))
 
 
+def check_manifest_dpi_aware(exe):
+    # The window lays itself out for the screen's density, so it must not be
+    # stretched by the system as a program that knows nothing of densities.
+    root = application_manifest(exe)
+    declared = []
+    for element in root.iter():
+        local = split_tag(element.tag)[1]
+        text = (element.text or "").strip().lower()
+        if local == "dpiAware" and text.startswith("true"):
+            declared.append(local)
+        if local == "dpiAwareness" and text:
+            declared.append(local)
+    if not declared:
+        raise CheckFailure("manifest declares no DPI awareness")
+
+
 # --- running the checks --------------------------------------------------------------
 
 
@@ -598,6 +614,7 @@ def run_checks(exe_path, payload, cpu):
     record("window description", check_window_description, exe)
     record("manifest execution level", check_manifest_execution_level, exe)
     record("manifest common controls", check_manifest_common_controls, exe)
+    record("manifest dpi aware", check_manifest_dpi_aware, exe)
     return results
 
 
@@ -782,15 +799,20 @@ def fault_cases(exe, pack, cpu):
                                      b"TForm1", b"TForm2"), cpu, {"window description"}),
         ("manifest asks for administrator",
          lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL,
-                                         manifest_text(MANIFEST_TRUST % b"requireAdministrator")), cpu,
+                                         manifest_text(MANIFEST_TRUST % b"requireAdministrator", MANIFEST_DPI)), cpu,
          {"manifest execution level"}),
         ("manifest without execution level",
-         lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL, manifest_text()), cpu,
+         lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL, manifest_text(MANIFEST_DPI)), cpu,
          {"manifest execution level"}),
         ("manifest depends on common controls",
          lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL,
-                                         manifest_text(MANIFEST_COMMON_CONTROLS, MANIFEST_TRUST % b"asInvoker")),
+                                         manifest_text(MANIFEST_COMMON_CONTROLS, MANIFEST_TRUST % b"asInvoker",
+                                                       MANIFEST_DPI)),
          cpu, {"manifest common controls"}),
+        ("manifest without DPI awareness",
+         lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL,
+                                         manifest_text(MANIFEST_TRUST % b"asInvoker")),
+         cpu, {"manifest dpi aware"}),
         ("manifest declaring DPI awareness is accepted",
          lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL,
                                          manifest_text(MANIFEST_TRUST % b"asInvoker", MANIFEST_DPI)),
