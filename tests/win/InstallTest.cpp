@@ -137,6 +137,15 @@ TEST_F(ExtractResourceToFileTest, MissingFolderIsNotCreated)
     EXPECT_FALSE(FolderExists(folder / L"absent"));
 }
 
+TEST_F(ExtractResourceToFileTest, PathLongerThanTheOldLimitIsNamedWhole)
+{
+    const std::wstring target = folder.Path() + L"\\" + std::wstring(300, L'd') + L"\\Soft-Chime.mp3";
+    const std::string message =
+        ErrorOf<EFCreateError>([&] { form->ExtractResourceToFile("SOFTCHIME", "MP3", target); });
+    const std::string named = "Cannot create file \"" + Utf8(target) + "\". ";
+    EXPECT_EQ(message.substr(0, named.size()), named);
+}
+
 TEST_F(ExtractResourceToFileTest, TargetHeldOpenByAnotherIsLeftAsItWas)
 {
     const std::wstring target = folder / L"held.mp3";
