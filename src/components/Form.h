@@ -10,7 +10,7 @@
 
 class TProgressBar;
 
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TCloseAction { caNone, caHide, caFree };
 
 // A top-level window built from its stored description: the form's own
 // properties, its components in creation order and the events bound to the

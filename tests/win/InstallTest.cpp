@@ -78,20 +78,16 @@ TEST_F(ExtractResourceToFileTest, EmptyItemEmptiesTheTargetAndStillPausesAndHand
 {
     const std::wstring target = folder / L"Empty.mp3";
     WriteBytes(target, "old content");
-    bool handled = false;
-    form->lblCount->SetCaption("before");
     ::PostMessageW(form->Handle(), WM_NULL, 0, 0);
-    const UINT_PTR marker = ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {});
     const auto start = std::chrono::steady_clock::now();
     form->ExtractResourceToFile("EMPTYCLIP", "MP3", target);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    ::KillTimer(nullptr, marker);
-    MSG left;
-    handled = !::PeekMessageW(&left, form->Handle(), WM_NULL, WM_NULL, PM_NOREMOVE);
+    MSG waiting;
+    EXPECT_FALSE(::PeekMessageW(&waiting, form->Handle(), WM_NULL, WM_NULL, PM_NOREMOVE))
+        << "waiting messages were not handled";
     EXPECT_TRUE(FileExists(target));
     EXPECT_EQ(ReadBytes(target), "");
     EXPECT_GE(elapsed, 95ms) << "the pause after a copy is missing";
-    EXPECT_TRUE(handled) << "waiting messages were not handled";
 }
 
 struct MissingItem {
