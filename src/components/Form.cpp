@@ -107,7 +107,7 @@ void TForm::SetProperty(const DescProperty& property)
     else if (name == "Position" && identifier && (value.text == "poScreenCenter" || value.text == "poDesigned"))
         centreOnScreen_ = value.text == "poScreenCenter";
     else if (name == "Caption" && value.type == rules::DescValue::Type::String)
-        ;  // A borderless window shows no caption.
+        caption_ = value.text;  // the window's text; a borderless window draws it nowhere
     else if (name == "OnCreate")
         bindNotify(OnCreate);
     else if (name == "OnActivate")
@@ -168,7 +168,7 @@ void TForm::CreateWnd()
         ::RegisterClassW(&windowClass);
     }
     const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    ::CreateWindowExW(0, className.c_str(), AnsiToWide(name_).c_str(), style, left_, top_, width_,
+    ::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
                       height_, Application().Handle(), nullptr, ::GetModuleHandleW(nullptr), this);
     if (HICON icon = ::LoadIconW(HInstance, L"MAINICON"))
         ::SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

@@ -89,6 +89,7 @@ private:
     void PlaceOnScreen();
 
     std::string name_;
+    std::string caption_;
     UniqueWindow window_;
     std::vector<std::unique_ptr<TComponent>> components_;
     TFont font_;

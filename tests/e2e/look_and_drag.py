@@ -68,7 +68,7 @@ class Window:
     def __init__(self):
         self.id = None
         for _ in range(200):
-            found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout.split()
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Form1$"], capture_output=True, text=True).stdout.split()
             if found:
                 self.id = found[0]
                 break

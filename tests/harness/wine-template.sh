@@ -28,8 +28,9 @@ dir=$(realpath -m -- "$1")
 acct=${QV_WINE_USER:-$(id -un)}
 tpl=$dir/$acct
 
-# Prefixes made by another Wine version trigger a slow update in every copy.
-stamp=$(stat -c %Y /usr/share/wine/wine.inf)
+# Prefixes made by another Wine version trigger a slow update in every copy;
+# the suffix names the way templates are made here, so a change remakes them.
+stamp="$(stat -c %Y /usr/share/wine/wine.inf) with-display"
 is_complete() { [ -f "$tpl/.complete" ] && [ "$(cat "$tpl/.complete")" = "$stamp" ]; }
 
 if is_complete; then
@@ -67,9 +68,21 @@ chown -R "$acct:" "$build"
 chmod 755 "$build"
 log=$build/wineboot.log
 
+# The prefix is made on an X display of its own, so that it records the X
+# driver's screen once; a prefix made without one leaves that to the first
+# program of every copy, racing with that program's own first windows.
+mkfifo "$build/xvfb.fd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
+    3>"$build/xvfb.fd" 9>&- </dev/null >"$build/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null' EXIT
+display=
+read -r -t 30 display <"$build/xvfb.fd"
+[[ $display =~ ^[0-9]+$ ]] || { cat "$build/xvfb.log" >&2; die "Xvfb did not start"; }
+
 # fd 9 (the lock) must not leak into wineserver, which outlives wineboot.
 run_wine() {
-    (cd "$build" && as_acct env HOME="$build/home" USER="$acct" LOGNAME="$acct" \
+    (cd "$build" && as_acct env HOME="$build/home" USER="$acct" LOGNAME="$acct" DISPLAY=":$display" \
         TMPDIR="$build/tmp" WINEPREFIX="$build/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         "$@") 9>&- </dev/null >>"$log" 2>&1
 }
@@ -79,6 +92,10 @@ if ! run_wine "$WINE_LOADER" wineboot -i || ! run_wine "$WINE_SERVER" -w; then
     cat "$log" >&2
     die "wineboot failed in $build"
 fi
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+trap - EXIT
+rm -f "$build/xvfb.fd" "$build/xvfb.log"
 
 pfx=$build/prefix
 users=$pfx/drive_c/users/$acct

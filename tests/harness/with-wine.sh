@@ -188,13 +188,39 @@ cleanup() {
 # then ends by that signal; a SIGKILL is left to the next run's sweep.
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it accepts clients;
-# it starts while the prefix is copied.
-mkfifo "$run/xvfb.fd" || die "mkfifo failed"
+# A display of the run's own. Each number is taken under a lock that this
+# script holds until it ends, after its Xvfb has stopped: left to Xvfb alone,
+# a new server could take the number of one still shutting down, which then
+# removes the new server's socket. A number that another X server holds makes
+# Xvfb fail, and the next is tried. Xvfb writes the number once it accepts
+# clients.
+start_xvfb() {
+    local n lockfile fifo=$run/xvfb.fd
+    for n in $(seq 100 299); do
+        lockfile=/tmp/qv-wine-display-$n.lock
+        [ -e "$lockfile" ] || : >>"$lockfile" 2>/dev/null
+        exec {xlock}<"$lockfile" || continue
+        if flock -n "$xlock"; then
+            mkfifo "$fifo" || die "mkfifo failed"
+            Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp -ac \
+                3>"$fifo" </dev/null >"$run/xvfb.log" 2>&1 {xlock}<&- &
+            xpid=$!
+            display=
+            read -r -t 30 display <"$fifo"
+            rm -f "$fifo"
+            [ "$display" = "$n" ] && return 0
+            kill -KILL "$xpid" 2>/dev/null
+            wait "$xpid" 2>/dev/null
+            xpid=
+        fi
+        exec {xlock}<&-
+    done
+    cat "$run/xvfb.log" >&2
+    return 1
+}
 unset XAUTHORITY
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -ac \
-    3>"$run/xvfb.fd" </dev/null >"$run/xvfb.log" 2>&1 &
-xpid=$!
+display=
+start_xvfb || die "Xvfb did not start"
 write_owner "$$ $(proc_start $$) $xpid $(proc_start "$xpid")"
 
 # Files Wine writes to are copied; system32 and winsxs (600+ MB of DLLs Wine
@@ -241,14 +267,6 @@ if [ -n "${QV_DPI:-}" ]; then
     fi
 fi
 
-display=
-read -r -t 30 display <"$run/xvfb.fd"
-rm -f "$run/xvfb.fd"
-if ! [[ $display =~ ^[0-9]+$ ]]; then
-    cat "$run/xvfb.log" >&2
-    die "Xvfb did not start"
-fi
-
 export WINEPREFIX=$pfx
 export DISPLAY=:$display
 export HOME=$run/home
@@ -265,11 +283,34 @@ export QV_RUN_DIR=$run
 # Debian's Wine makes its server folder under TMPDIR; here it goes with the run.
 export TMPDIR=$run/tmp
 
+# Wine sets up its desktop (explorer) with the prefix's first program, and a
+# program that starts while that is under way, or while a second program
+# starts the server, can find no display driver. So the run starts them
+# itself, one at a time: the server, then a program that keeps the desktop
+# for the whole run (cmd.exe reading a pipe that stays open until the run
+# ends), then one that returns only once the desktop is up.
+"${run_as[@]}" "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 {xlock}<&- || die "wineserver does not start"
+mkfifo "$run/keepalive" || die "mkfifo failed"
+"${run_as[@]}" "$WINE_LOADER" cmd.exe /c more <"$run/keepalive" >/dev/null 2>&1 {xlock}<&- &
+disown $!
+exec {keepalive}>"$run/keepalive"
+for _ in {1..500}; do
+    grep -qzxF "WINEPREFIX=$pfx" $(grep -l explorer.exe /proc/[0-9]*/cmdline 2>/dev/null | sed 's/cmdline$/environ/') /dev/null 2>/dev/null && break
+    sleep 0.02
+done
+"${run_as[@]}" "$WINE_LOADER" cmd.exe /c exit </dev/null >/dev/null 2>&1 {xlock}<&- {keepalive}>&- ||
+    die "Wine does not start in $pfx"
+
 # In the background so that a signal ends the wait at once; <&0 keeps
 # stdin, which a background job would otherwise lose.
-"$@" <&0 &
+"$@" <&0 {xlock}<&- {keepalive}>&- &
 cpid=$!
 wait "$cpid"
 rc=$?
 cpid=
+if [ "$rc" -ne 0 ] && [ -s "$run/xvfb.log" ]; then
+    # What the X server said, for a run that failed.
+    echo "with-wine.sh: Xvfb $DISPLAY said:" >&2
+    tail -n 20 "$run/xvfb.log" >&2
+fi
 exit "$rc"
