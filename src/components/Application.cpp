@@ -72,13 +72,6 @@ void TApplication::SetTitle(const std::string& title)
     ::SetWindowTextW(window_.get(), Utf8ToWide(title).c_str());
 }
 
-std::string TApplication::Title() const
-{
-    wchar_t title[256] = {};
-    ::GetWindowTextW(window_.get(), title, 256);
-    return WideToUtf8(title);
-}
-
 void TApplication::AddForm(std::unique_ptr<TForm> form)
 {
     if (!mainForm_)

@@ -22,7 +22,6 @@ public:
 
     // The title in UTF-8: the task bar button and the error box caption.
     void SetTitle(const std::string& title);
-    std::string Title() const;
     HWND Handle() const { return window_.get(); }
 
     // Creates a form; the first one becomes the main window.
