@@ -8,7 +8,6 @@ start_installer
 wait_until 60 form_shown || fatal "the installer's window shows"
 shown_ms=$(now_ms)
 echo "       window shown $((shown_ms - INSTALLER_STARTED_MS)) ms after the start"
-screenshot shown
 
 # --- the run starts by itself ------------------------------------------------
 wait_until 30 count_at_least 1 || fatal "a first file is installed without any user action"
@@ -21,7 +20,14 @@ else
     bad "the first file appears about a second after the window (0.5-3 s)" "after $delay ms"
 fi
 check "the run copies the manifest's first line first" test -e "$(target_of 0)"
-screenshot installing
+# X may map the window before its first paint reaches the screen: look
+# again until the yellow circle is there (or give up and report what shows).
+IFS=, read -r fl ft _ _ <<<"$FORM_RECT"
+circle_painted() {
+    screenshot installing
+    [ "$(pixel_at "$ART/installing.png" $((fl + 60)) $((ft + 180)))" = "233,211,23" ]
+}
+wait_until 10 circle_painted
 
 # --- the windows -------------------------------------------------------------
 probe windows >"$ART/windows.txt" || fatal "the probe lists the windows"
@@ -42,16 +48,15 @@ check "the TApplication window has zero size" test "$al" = "$ar" -a "$at" = "$ab
 
 # Round and borderless: the window's corners show the (black) root window;
 # inside, the form's grey ring and the yellow circle.
-IFS=, read -r fl ft _ _ <<<"$FORM_RECT"
 corners=
 for xy in "5 5" "354 5" "5 354" "354 354"; do
     read -r x y <<<"$xy"
-    corners+="$(pixel_at "$ART/shown.png" $((fl + x)) $((ft + y))) "
+    corners+="$(pixel_at "$ART/installing.png" $((fl + x)) $((ft + y))) "
 done
 check_eq "the window's corners are cut away" "0,0,0 0,0,0 0,0,0 0,0,0 " "$corners"
 check_eq "the form's grey shows between the window's edge and the circle" \
-    "105,106,103" "$(pixel_at "$ART/shown.png" $((fl + 10)) $((ft + 180)))"
-check_eq "the yellow circle is drawn" "233,211,23" "$(pixel_at "$ART/shown.png" $((fl + 60)) $((ft + 180)))"
+    "105,106,103" "$(pixel_at "$ART/installing.png" $((fl + 10)) $((ft + 180)))"
+check_eq "the yellow circle is drawn" "233,211,23" "$(pixel_at "$ART/installing.png" $((fl + 60)) $((ft + 180)))"
 
 # --- the run ends and is not repeated ----------------------------------------
 wait_until 30 count_at_least ${#LINES[@]} || bad "all files are installed"
