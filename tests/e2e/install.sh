@@ -25,7 +25,13 @@ pixels() {  # pixels IMAGE "x y w h" dark|light
 
 # --- while it runs -----------------------------------------------------------
 wait_until 30 count_at_least 1 || fatal "the run starts"
-screenshot installing
+# The first file can reach the disk a moment before the window repaints.
+running_view() {
+    screenshot installing
+    [ "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000 ] &&
+        [ "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5 ]
+}
+wait_until 2 running_view
 check "while running, the progress bar shows" test "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000
 check "while running, the counter shows" test "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5
 check "while running, the finished line is not shown" test "$(pixels "$ART/installing.png" "$FINISHED_ROW" dark)" -eq 0

@@ -56,6 +56,19 @@ class Screen:
         return tuple(self.rgb[i:i + 3])
 
 
+def settled_screen(name, tries=20):
+    """A screenshot once the screen has stopped changing: a window uncovered
+    a moment ago may not have repainted yet."""
+    screen = Screen(name)
+    for _ in range(tries):
+        time.sleep(0.2)
+        again = Screen(name)
+        if again.rgb == screen.rgb:
+            break
+        screen = again
+    return screen
+
+
 def near(colour, wanted, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 
@@ -200,7 +213,7 @@ def main():
     else:
         check("all files installed", wait_for_files(12))
         time.sleep(0.8)
-    screen = Screen(MODE)
+    screen = settled_screen(MODE)
 
     # The shape: the disc's yellow, its outline, the grey ring, the desktop
     # beneath the corners outside the circle.
