@@ -148,10 +148,8 @@ void TApplication::ShowException(const std::string& utf8Message)
     const std::wstring text = Utf8ToWide(rules::WithFullStop(utf8Message));
     wchar_t caption[256] = {};
     ::GetWindowTextW(window_.get(), caption, 256);
-    HWND owner = ::GetActiveWindow();
-    if (!owner)
-        owner = ::GetLastActivePopup(window_.get());
-    HWND previouslyActive = ::GetActiveWindow();
+    const HWND previouslyActive = ::GetActiveWindow();
+    const HWND owner = previouslyActive ? previouslyActive : ::GetLastActivePopup(window_.get());
     {
         const TaskWindowsDisabled disabled;
         ::MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);

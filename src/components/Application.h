@@ -41,7 +41,6 @@ public:
     // only marks the application as terminating.
     void ProcessMessages();
     void Terminate();
-    bool Terminated() const { return terminated_; }
 
     // Runs an event handler; an error that leaves it goes to HandleException.
     template <class F>

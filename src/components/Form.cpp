@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "ProgressBar.h"
+#include "Streams.h"
 #include "Text.h"
 #include "Timer.h"
 
@@ -29,15 +30,12 @@ TForm::~TForm()
 
 void TForm::LoadFromResource(const char* resourceName)
 {
-    HRSRC found = ::FindResourceA(HInstance, resourceName, MAKEINTRESOURCEA(10));
-    HGLOBAL loaded = found ? ::LoadResource(HInstance, found) : nullptr;
-    if (!loaded)
-        throw EComponentError(std::string("Window description ") + resourceName + " not found");
-    const LoadedResource description(loaded);
-    const auto* bytes = static_cast<const char*>(::LockResource(loaded));
-    const std::string_view text(bytes, ::SizeofResource(HInstance, found));
     try {
-        LoadDescription(rules::ParseDescription(text));
+        // "#10": the RCDATA type by number.
+        const TResourceStream description(HInstance, resourceName, "#10");
+        LoadDescription(rules::ParseDescription(description.Bytes()));
+    } catch (const EResNotFound&) {
+        throw EComponentError(std::string("Window description ") + resourceName + " not found");
     } catch (const rules::DescriptionError& error) {
         throw EComponentError(error.what());
     }

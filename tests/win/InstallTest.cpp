@@ -21,7 +21,7 @@ std::string SystemTextFor(DWORD code)
     wchar_t text[256] = {};
     const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                           code, 0, text, 256, nullptr);
-    return std::string(rules::TrimSystemText(Utf8(std::wstring(text, length))));
+    return std::string(rules::TrimSystemText(WideToUtf8(std::wstring(text, length))));
 }
 
 std::string CreateErrorText(const std::wstring& path, DWORD code)
@@ -29,7 +29,7 @@ std::string CreateErrorText(const std::wstring& path, DWORD code)
     std::wstring full = path;
     for (wchar_t& c : full)
         c = c == L'/' ? L'\\' : c;
-    return rules::FileCreateErrorText(Utf8(full), SystemTextFor(code));
+    return rules::FileCreateErrorText(WideToUtf8(full), SystemTextFor(code));
 }
 
 template <class E>
@@ -138,7 +138,7 @@ TEST_F(ExtractResourceToFileTest, PathLongerThanTheOldLimitIsNamedWhole)
     const std::wstring target = folder.Path() + L"\\" + std::wstring(300, L'd') + L"\\Soft-Chime.mp3";
     const std::string message =
         ErrorOf<EFCreateError>([&] { form->ExtractResourceToFile("SOFTCHIME", "MP3", target); });
-    const std::string named = "Cannot create file \"" + Utf8(target) + "\". ";
+    const std::string named = "Cannot create file \"" + WideToUtf8(target) + "\". ";
     EXPECT_EQ(message.substr(0, named.size()), named);
 }
 
@@ -275,7 +275,7 @@ TEST_F(InstallAllTest, FailureOnLineFiveKeepsFourFilesAndTheInProgressView)
     EXPECT_EQ(form->ProgressBar1->Position(), 4);
     EXPECT_EQ(form->lblCount->Caption(), "4");
     for (const wchar_t* name : {L"A-One.mp3", L"B-Two.mp3", L"C-Three.mp3", L"D-Four.mp3"})
-        EXPECT_TRUE(FileExists(form->SoundsFolder + L"\\" + name)) << Utf8(name);
+        EXPECT_TRUE(FileExists(form->SoundsFolder + L"\\" + name)) << WideToUtf8(name);
     EXPECT_FALSE(FileExists(form->SoundsFolder + L"\\E-Missing.mp3"));
     EXPECT_FALSE(FileExists(form->SoundsFolder + L"\\F-Six.mp3"));
     EXPECT_TRUE(PagesThere(*form));

@@ -13,7 +13,7 @@ UsePayloadModule::UsePayloadModule(const std::wstring& path)
     : previous_(HInstance), module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
 {
     if (!module_)
-        throw std::runtime_error("cannot load payload module " + Utf8(path));
+        throw std::runtime_error("cannot load payload module " + WideToUtf8(path));
     HInstance = module_;
 }
 
@@ -82,7 +82,7 @@ std::string ReadBytes(const std::wstring& path)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read " + Utf8(path));
+        throw std::runtime_error("cannot read " + WideToUtf8(path));
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -116,25 +116,18 @@ void PumpFor(std::chrono::milliseconds span)
     PumpUntil([] { return false; }, span);
 }
 
-MessageBoxWatcher::MessageBoxWatcher()
-{
-    ::InitializeCriticalSection(&lock_);
-    thread_ = std::thread([this] { Watch(); });
-}
+MessageBoxWatcher::MessageBoxWatcher() : thread_([this] { Watch(); }) {}
 
 MessageBoxWatcher::~MessageBoxWatcher()
 {
     stop_ = true;
     thread_.join();
-    ::DeleteCriticalSection(&lock_);
 }
 
 std::vector<MessageBoxWatcher::Box> MessageBoxWatcher::Boxes() const
 {
-    ::EnterCriticalSection(&lock_);
-    std::vector<Box> boxes = boxes_;
-    ::LeaveCriticalSection(&lock_);
-    return boxes;
+    const std::lock_guard guard(lock_);
+    return boxes_;
 }
 
 void MessageBoxWatcher::Watch()
@@ -166,9 +159,10 @@ void MessageBoxWatcher::Watch()
             box.text = text;
             box.owner = ::GetWindow(search.box, GW_OWNER);
             box.ownerEnabled = box.owner && ::IsWindowEnabled(box.owner);
-            ::EnterCriticalSection(&lock_);
-            boxes_.push_back(box);
-            ::LeaveCriticalSection(&lock_);
+            {
+                const std::lock_guard guard(lock_);
+                boxes_.push_back(box);
+            }
             ::PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             // Wait until it is gone so it is not read twice.
             for (int i = 0; i < 500 && ::IsWindow(search.box) && ::IsWindowVisible(search.box); ++i)
@@ -178,11 +172,10 @@ void MessageBoxWatcher::Watch()
     }
 }
 
-std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
-
-FormOverModule::FormOverModule(const std::wstring& module) : module_(module), form_(new TForm1)
+FormOverModule::FormOverModule(const std::wstring& module)
+    : module_(module), form_(std::make_unique<TForm1>())
 {
     form_->Timer1->SetEnabled(false);
 }
 
-FormOverModule::~FormOverModule() { delete form_; }
+FormOverModule::~FormOverModule() = default;

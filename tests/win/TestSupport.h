@@ -2,8 +2,11 @@
 
 #include "../../src/components/Handles.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,12 +72,10 @@ public:
 private:
     void Watch();
     std::vector<Box> boxes_;
-    mutable CRITICAL_SECTION lock_;
-    volatile bool stop_ = false;
+    mutable std::mutex lock_;
+    std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
-
-std::string Utf8(const std::wstring& text);
 
 class TForm1;
 
@@ -87,9 +88,9 @@ public:
     FormOverModule(const FormOverModule&) = delete;
     FormOverModule& operator=(const FormOverModule&) = delete;
     TForm1& operator*() const { return *form_; }
-    TForm1* operator->() const { return form_; }
+    TForm1* operator->() const { return form_.get(); }
 
 private:
     UsePayloadModule module_;
-    TForm1* form_;
+    std::unique_ptr<TForm1> form_;
 };
