@@ -6,17 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh native x64 x86
-# The Wine tests run as an ordinary account (root ignores read-only files), so
-# that account must be able to reach the build: let everyone pass through the
-# folders above the tree (search only, nothing is made readable).
-if [ "$(id -u)" -eq 0 ]; then
-  dir=$PWD
-  while [ "$dir" != / ]; do
-    perms=$(stat -c %A "$dir")
-    [ "${perms:9:1}" = x ] || [ "${perms:9:1}" = t ] || chmod o+x "$dir"
-    dir=$(dirname "$dir")
-  done
-fi
+# Outside the tree the tests only use /tmp: Wine prefixes (a template per
+# account, one copy per test), X displays, and the stage of what Wine reads
+# (tests/harness/stage.sh). As root they run Wine as the ordinary account
+# qvwine, made when missing (root ignores read-only files).
 status=0
 for preset in native x86 x64; do
   echo "== tests: $preset"

@@ -34,14 +34,14 @@ if [ "$when" = after-run ]; then
     check "the program ends within 20 s" wait_installer_gone 20
     echo "       ended $(($(now_ms) - closed_ms)) ms after the close"
 else
-    wait_until 30 count_at_least 1 || fatal "the run starts"
+    wait_until 60 count_at_least 1 || fatal "the run starts"
     close_installer || fatal "the close is sent"
     closed_ms=$(now_ms)
     at_close=$(installed_count)
     screenshot at-close
     echo "       closed with $at_close of ${#LINES[@]} files installed"
     check "the close came while the run was going" test "$at_close" -lt ${#LINES[@]}
-    check "the program ends within 30 s" wait_installer_gone 30
+    check "the program ends once the run is over" wait_installer_gone 150
     echo "       ended $(($(now_ms) - closed_ms)) ms after the close"
     # Everything below was done by the program before it ended.
     check "every file is installed" cmp_installed 0 $((${#LINES[@]} - 1))

@@ -72,8 +72,7 @@ read -r left top < <(form_origin)
 
 box_shown() { [ -n "$(probe windows | awk -F'\t' -v c="$CAPTION" '$1 == "#32770" && $2 == c && $5 == 1')" ]; }
 wait_until 30 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
-sleep 0.3
-screenshot box
+settled_screenshot box
 # While the box is up, the run stands still where it failed.
 check "the lines before the failing one are installed" cmp_installed 0 $((failing - 1))
 check "no line from the failing one on is written" absent_from $((failing + 1))

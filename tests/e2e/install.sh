@@ -1,8 +1,15 @@
 #!/bin/bash
-# A whole install run over folders a user of the companion has: every file
-# byte for byte as in the pack, nothing else, both pages deleted, and the
-# window switched to its finished view.
+# Usage (through with-wine.sh): install.sh whole|running
+#
+# An install run over folders a user of the companion has:
+#   whole    every file byte for byte as in the pack, nothing else, both
+#            pages deleted, and the window switched to its finished view
+#   running  (long pack) the in-progress view: the bar and the counter show
+#            and advance while the run is going
 . "$(dirname "$0")/lib.sh"
+
+case=${1:?usage: install.sh whole|running}
+case $case in whole | running) ;; *) fatal "known case" "unknown case: $case" ;; esac
 
 make_install_folders
 start_installer
@@ -23,25 +30,35 @@ pixels() {  # pixels IMAGE "x y w h" dark|light
     count_pixels "$1" $((left + x)) $((top + y)) "$w" "$h" "$3"
 }
 
-# --- while it runs -----------------------------------------------------------
-wait_until 30 count_at_least 1 || fatal "the run starts"
-# The first file can reach the disk a moment before the window repaints.
-running_view() {
-    screenshot installing
-    [ "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000 ] &&
-        [ "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5 ]
-}
-wait_until 2 running_view
-check "while running, the progress bar shows" test "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000
-check "while running, the counter shows" test "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5
-check "while running, the finished line is not shown" test "$(pixels "$ART/installing.png" "$FINISHED_ROW" dark)" -eq 0
-# The bar fills (in the highlight colour) over the white trough as files come.
-wait_until 30 count_at_least 8 || fatal "the run goes on"
-screenshot installing-later
-trough_early=$(pixels "$ART/installing.png" "$BAR" light)
-trough_later=$(pixels "$ART/installing-later.png" "$BAR" light)
-check "the progress bar advances ($trough_early white pixels, then $trough_later)" \
-    test "$trough_later" -lt $((trough_early - 500))
+# --- while it runs (long pack) ------------------------------------------------
+if [ "$case" = running ]; then
+    wait_until 60 count_at_least 1 || fatal "the run starts"
+    # The first file can reach the disk a moment before the window repaints.
+    running_view() {
+        screenshot installing
+        [ "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000 ] &&
+            [ "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5 ]
+    }
+    wait_until 30 running_view
+    check "while running, the progress bar shows" test "$(pixels "$ART/installing.png" "$BAR" light)" -gt 1000
+    check "while running, the counter shows" test "$(pixels "$ART/installing.png" "$COUNTER" dark)" -gt 5
+    check "while running, the finished line is not shown" test "$(pixels "$ART/installing.png" "$FINISHED_ROW" dark)" -eq 0
+    # The bar fills (in the highlight colour) over the white trough as files
+    # come: a third of the pack later, a third of the trough is covered.
+    trough_early=$(pixels "$ART/installing.png" "$BAR" light)
+    wait_until 60 count_at_least $((${#LINES[@]} / 3)) || fatal "the run goes on"
+    bar_advanced() {
+        screenshot installing-later
+        trough_later=$(pixels "$ART/installing-later.png" "$BAR" light)
+        [ "$trough_later" -lt $((trough_early - 500)) ]
+    }
+    wait_until 30 bar_advanced
+    check "the progress bar advances ($trough_early white pixels, then $trough_later)" \
+        test "$trough_later" -lt $((trough_early - 500))
+    check "the screenshots were taken while the run was going" test "$(installed_count)" -lt ${#LINES[@]}
+    check "the skins page is still there while the run is going" test -e "$SKINS/skinlist.html"
+    finish
+fi
 
 # --- after it -----------------------------------------------------------------
 wait_run_done 30 || fatal "the run completes"

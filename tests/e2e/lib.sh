@@ -117,10 +117,11 @@ installed_count() {
 
 # Starts the installer in the background; its pid is the Wine process (or
 # runuser around it) and ends when the program ends.
+# INSTALLER_STARTED_MS is taken just before, so the process starts after it.
 start_installer() {
+    INSTALLER_STARTED_MS=$(now_ms)
     $QV_WINE_RUN "$QV_WINE" "$QV_INSTALLER" </dev/null >"$SCRATCH/installer.log" 2>&1 &
     installer_pid=$!
-    INSTALLER_STARTED_MS=$(now_ms)
 }
 
 # A zombie has ended; only the shell has not collected it yet.
@@ -174,11 +175,15 @@ wait_form() {
 
 count_at_least() { [ "$(installed_count)" -ge "$1" ]; }
 
-# All 12 files there and both pages gone.
+# Every file there and both pages gone (pages the test did not make count as
+# gone).
 run_done() { count_at_least ${#LINES[@]} && [ ! -e "$SKINS/skinlist.html" ] && [ ! -e "$SOUNDS/sounds.html" ]; }
-# wait_run_done SECONDS: run_done, then the run's last pause: without pages
-# to watch, the last file may still be in its write.
-wait_run_done() { wait_until "$1" run_done && sleep 0.3; }
+# wait_run_done SECONDS: waits for run_done and then for the window's
+# finished view (the progress bar hidden), which the run shows after it has
+# closed its last file and deleted the pages.
+wait_run_done() {
+    wait_until "$1" run_done && probe wait-hidden TForm1 msctls_progress32 "$1" >/dev/null
+}
 
 # "left top" of the TForm1 window, from the probe's list.
 form_origin() {
@@ -186,6 +191,18 @@ form_origin() {
 }
 
 screenshot() { import -window root "$ART/$1.png"; }
+# settled_screenshot NAME: a screenshot once two in a row are the same, for a
+# window that may still be repainting (bound 10 s; the last one stays).
+settled_screenshot() {
+    local shot=$ART/$1.png again=$SCRATCH/settle.png deadline=$(($(now_ms) + 10000))
+    import -window root "$shot"
+    while [ "$(now_ms)" -lt "$deadline" ]; do
+        import -window root "$again"
+        /usr/bin/compare -metric AE "$shot" "$again" null: 2>/dev/null && return 0
+        mv -f "$again" "$shot"
+    done
+    return 1
+}
 
 # count_pixels IMAGE X Y W H dark|light: pixels of the rectangle (screen
 # coordinates) that are dark (grey level below 30%: text) or light (above

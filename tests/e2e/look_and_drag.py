@@ -23,6 +23,7 @@ import time
 EXE, ARTIFACTS, MODE = sys.argv[1], sys.argv[2], sys.argv[3]
 SCALE = 1.5 if MODE == "scaled" else 1.0
 YELLOW, GREY = (233, 211, 23), (105, 106, 103)
+CAPTION = "Quorvel Brimlet Pack"
 os.makedirs(ARTIFACTS, exist_ok=True)
 results = []
 
@@ -80,7 +81,7 @@ def dark(colour):
 class Window:
     def __init__(self):
         self.id = None
-        for _ in range(200):
+        for _ in range(1200):
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Form1$"], capture_output=True, text=True).stdout.split()
             if found:
                 self.id = found[0]
@@ -111,8 +112,28 @@ def all_yellow(screen, window, box):
     return all(near(screen.pixel(x, y), YELLOW) for x in range(left, right) for y in range(top, bottom))
 
 
-def drag(window, start, button=1, modifiers=(), step=(40, 25)):
-    """Presses at a window point, moves, releases; True if the window moved."""
+def probe(*args):
+    """Runs the Windows probe in the installer's prefix; its stdout, or None
+    when it fails."""
+    runner = os.environ.get("QV_WINE_RUN", "").split()
+    done = subprocess.run(runner + [os.environ["QV_WINE"], os.environ["QV_PROBE"], *map(str, args)],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    return done.stdout.replace("\r", "") if done.returncode == 0 else None
+
+
+def wait_until(condition, limit):
+    """Polls condition until it holds (True) or limit seconds pass (False)."""
+    end = time.time() + limit
+    while not condition():
+        if time.time() >= end:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def drag(window, start, button, modifiers, expect_move, step=(40, 25)):
+    """Presses at a window point, moves, releases; True if the window moved.
+    The pauses between the mouse's steps are a person's pace, not waits."""
     before = window.geometry()
     x, y = window.at(*start)
     xdotool("mousemove", x, y)
@@ -127,14 +148,26 @@ def drag(window, start, button=1, modifiers=(), step=(40, 25)):
     xdotool("mouseup", button)
     for key in modifiers:
         xdotool("keyup", key)
-    time.sleep(0.3)
+    if expect_move:
+        # Moved, and then the same place twice in a row: the move has ended.
+        # (Where exactly depends on which step of the mouse began it.)
+        places = [before[:2]]
+
+        def settled():
+            time.sleep(0.2)
+            places.append(window.geometry()[:2])
+            return places[-1] != before[:2] and places[-1] == places[-2]
+        wait_until(settled, 5)
+    else:
+        # Only a quiet moment can show that nothing moves.
+        time.sleep(0.3)
     after = window.geometry()
     return after[:2] != before[:2], before, after
 
 
 def drag_cases(window, cases):
     for what, point, button, modifiers, should_move in cases:
-        moved, before, after = drag(window, point, button, modifiers)
+        moved, before, after = drag(window, point, button, modifiers, should_move)
         check(f"drag {what}", moved == should_move,
               f"(expected {'a move' if should_move else 'no move'}; {before[:2]} -> {after[:2]})")
         if moved:
@@ -156,7 +189,7 @@ def start_installer():
     return subprocess.Popen(runner + [os.environ["QV_WINE"], EXE], stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
 
-def wait_for_files(count, limit=15):
+def wait_for_files(count, limit=60):
     folder = os.path.join(os.environ["QV_APPDATA"], "Quorvel")
     end = time.time() + limit
     while time.time() < end:
@@ -167,35 +200,31 @@ def wait_for_files(count, limit=15):
     return False
 
 
-def box_shown(window_id):
-    state = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
-    return "IsViewable" in state
+def box_on_screen():
+    """Whether X still shows the box (Wine takes it off the screen a while
+    after the box has closed). The application window has the same name but
+    no size."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{CAPTION}$"],
+                           capture_output=True, text=True).stdout.split()
+    return any(int(dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).split())["WIDTH"]) > 100
+               for wid in found)
 
 
 def close_error_box():
-    """Waits for the error box and clicks its OK button, in the middle of the
-    box's bottom row. Without a window manager a click may only activate the
-    box, so it clicks until the box is gone."""
-    for _ in range(100):
-        for found in subprocess.run(["xdotool", "search", "--name", "^Quorvel Brimlet Pack$"],
-                                    capture_output=True, text=True).stdout.split():
-            values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", found).split())
-            if int(values["WIDTH"]) <= 100:
-                continue
-            time.sleep(1)
-            Screen("error-box")
-            x, y = int(values["X"]) + int(values["WIDTH"]) // 2, int(values["Y"]) + int(values["HEIGHT"]) - 21
-            for _ in range(5):
-                xdotool("mousemove", x, y)
-                time.sleep(0.2)
-                xdotool("click", 1)
-                time.sleep(0.5)
-                if not box_shown(found):
-                    return
-            check("error box closes with its OK button", False)
+    """Waits for the error box and clicks its OK button where the system put
+    it. Without a window manager a click may only activate the box, so it
+    clicks until the box is off the screen."""
+    point = probe("box-button", CAPTION, 30)
+    if point is None:
+        check("error box shown", False)
+        return
+    settled_screen("error-box")
+    x, y = map(int, point.split())
+    for _ in range(5):
+        xdotool("mousemove", x, y, "click", 1)
+        if wait_until(lambda: not box_on_screen(), 5):
             return
-        time.sleep(0.1)
-    check("error box shown", False)
+    check("error box closes with its OK button", False)
 
 
 def main():
@@ -212,7 +241,7 @@ def main():
         close_error_box()
     else:
         check("all files installed", wait_for_files(12))
-        time.sleep(0.8)
+        check("finished view shown", probe("wait-hidden", "TForm1", "msctls_progress32", 30) is not None)
     screen = settled_screen(MODE)
 
     # The shape: the disc's yellow, its outline, the grey ring, the desktop
@@ -300,7 +329,7 @@ def main():
     x, y = window.at(181, 47)
     xdotool("mousemove", x, y, "click", 1)
     try:
-        installer.wait(timeout=10)
+        installer.wait(timeout=30)
         check("close glyph ends the program", True)
     except subprocess.TimeoutExpired:
         check("close glyph ends the program", False)

@@ -22,6 +22,13 @@
 //                           trailing blanks, control characters and dots
 //   hold FILE SECONDS       opens (creating if need be) FILE with no sharing,
 //                           prints "held" and keeps it open for SECONDS
+//   wait-hidden CLASS CHILD SECONDS
+//                           waits until the top-level window of CLASS has a
+//                           child window of class CHILD and it is hidden
+//   box-button CAPTION SECONDS
+//                           waits for a message box with CAPTION and prints
+//                           the screen point "x y" in the middle of its OK
+//                           button (for a click as a person makes it)
 #include <windows.h>
 
 #include <cstdio>
@@ -250,12 +257,15 @@ std::string IconOf(HWND box)
     return best;
 }
 
+HWND VisibleBox(const std::wstring& caption)
+{
+    HWND found = ::FindWindowW(L"#32770", caption.c_str());
+    return found && ::IsWindowVisible(found) ? found : nullptr;
+}
+
 int ReadBox(const std::wstring& caption, double seconds)
 {
-    HWND box = WaitFor(seconds, [&] {
-        HWND found = ::FindWindowW(L"#32770", caption.c_str());
-        return found && ::IsWindowVisible(found) ? found : nullptr;
-    });
+    HWND box = WaitFor(seconds, [&] { return VisibleBox(caption); });
     if (!box)
         return Fail("no message box captioned \"" + Utf8(caption) + "\"");
     wchar_t text[4096] = {};
@@ -276,6 +286,31 @@ int ReadBox(const std::wstring& caption, double seconds)
     const bool gone = WaitFor(10, [&] { return ::IsWindow(box) ? nullptr : HWND(1); }) != nullptr;
     Line(std::string("closed=") + (gone ? "1" : "0"));
     return gone ? 0 : Fail("the message box did not close");
+}
+
+int WaitHidden(const std::wstring& className, const std::wstring& childClass, double seconds)
+{
+    const HWND hidden = WaitFor(seconds, [&]() -> HWND {
+        HWND parent = ::FindWindowW(className.c_str(), nullptr);
+        HWND child = parent ? ::FindWindowExW(parent, nullptr, childClass.c_str(), nullptr) : nullptr;
+        return child && !::IsWindowVisible(child) ? child : nullptr;
+    });
+    return hidden ? 0 : Fail("no hidden " + Utf8(childClass) + " in a window of class " + Utf8(className));
+}
+
+int BoxButton(const std::wstring& caption, double seconds)
+{
+    HWND button = WaitFor(seconds, [&]() -> HWND {
+        HWND box = VisibleBox(caption);
+        HWND ok = box ? ::GetDlgItem(box, IDOK) : nullptr;
+        return ok && ::IsWindowVisible(ok) ? ok : nullptr;
+    });
+    if (!button)
+        return Fail("no message box captioned \"" + Utf8(caption) + "\" with an OK button");
+    RECT rect{};
+    ::GetWindowRect(button, &rect);
+    Line(std::to_string((rect.left + rect.right) / 2) + " " + std::to_string((rect.top + rect.bottom) / 2));
+    return 0;
 }
 
 int CloseWindow(const std::wstring& className)
@@ -350,7 +385,8 @@ int Usage()
 {
     Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
          "activate CLASS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
-         "message CODE | hold FILE SECONDS");
+         "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
+         "box-button CAPTION SECONDS");
     return 2;
 }
 
@@ -399,5 +435,9 @@ int main()
     }
     if (command == L"hold" && args.size() == 3 && ParseNumber(args[2], seconds))
         return Hold(args[1], seconds);
+    if (command == L"wait-hidden" && args.size() == 4 && ParseNumber(args[3], seconds))
+        return WaitHidden(args[1], args[2], seconds);
+    if (command == L"box-button" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return BoxButton(args[1], seconds);
     return Usage();
 }

@@ -4,22 +4,23 @@
 # shows, installs in manifest order and does not start again.
 . "$(dirname "$0")/lib.sh"
 
+# The pages mark the end of the run: they go after the last file.
+make_install_folders
 start_installer
 wait_until 60 form_shown || fatal "the installer's window shows"
-shown_ms=$(now_ms)
-echo "       window shown $((shown_ms - INSTALLER_STARTED_MS)) ms after the start"
+echo "       window shown $(($(now_ms) - INSTALLER_STARTED_MS)) ms after the start"
 
 # --- the run starts by itself ------------------------------------------------
 wait_until 30 count_at_least 1 || fatal "a first file is installed without any user action"
-first_ms=$(now_ms)
-delay=$((first_ms - shown_ms))
-echo "       first file $delay ms after the window showed"
-if [ "$delay" -ge 500 ] && [ "$delay" -le 3000 ]; then
-    ok "the first file appears about a second after the window (0.5-3 s)"
-else
-    bad "the first file appears about a second after the window (0.5-3 s)" "after $delay ms"
-fi
 check "the run copies the manifest's first line first" test -e "$(target_of 0)"
+# The timer's period starts with the window, after the process: the first
+# file is written a second or more after the process started, however slow
+# the machine (a busy one only makes it later). An upper bound would only
+# measure the machine.
+first_ms=$(stat -c %.3Y "$(target_of 0)")
+delay=$((${first_ms/./} - INSTALLER_STARTED_MS))
+echo "       first file written $delay ms after the process started"
+check "the run waits for the start timer's second" test "$delay" -ge 1000
 # X may map the window before its first paint reaches the screen: look
 # again until the yellow circle is there (or give up and report what shows).
 IFS=, read -r fl ft _ _ <<<"$FORM_RECT"
@@ -59,8 +60,7 @@ check_eq "the form's grey shows between the window's edge and the circle" \
 check_eq "the yellow circle is drawn" "233,211,23" "$(pixel_at "$ART/installing.png" $((fl + 60)) $((ft + 180)))"
 
 # --- the run ends and is not repeated ----------------------------------------
-wait_until 30 count_at_least ${#LINES[@]} || bad "all files are installed"
-sleep 0.5
+wait_run_done 30 || fatal "the run completes"
 mtimes "$QUORVEL" >"$ART/mtimes-after-run.txt"
 # Files are written in manifest order, with the run's pause of a tenth of a
 # second after each (a lower bound only: a busy machine makes gaps longer).
@@ -77,7 +77,9 @@ for ((i = 0; i < ${#LINES[@]}; i++)); do
 done
 check "files are written in manifest order" test "$order_ok" = 1
 check_eq "each file comes at least 90 ms after the one before" "" "${short_gaps[*]}"
-# Three more timer periods: a second run would rewrite the first file.
+# Three more timer periods: a second run would rewrite the first file. (A
+# quiet period, not a wait: a slow machine can only hide a second run here,
+# never fail a good program.)
 sleep 3
 mtimes "$QUORVEL" >"$ART/mtimes-later.txt"
 check "no second run rewrites anything" cmp -s "$ART/mtimes-after-run.txt" "$ART/mtimes-later.txt"

@@ -3,7 +3,8 @@
 #
 # Switching to another window and back never starts another install run:
 #   after-run    after a complete run; a page made again afterwards stays
-#   during-run   while the run is going; the run still happens once
+#   during-run   while the run is going (long pack); the run still happens
+#                once
 #   after-error  after a run that failed on its first file (nothing installed
 #                yet): no second run, no second message box
 # Each switch goes away and back twice: once by clicking, once by the
@@ -77,7 +78,7 @@ during-run)
     open_other_window || fatal "the other window opens"
     switch_away_and_back "$left" "$top"
     check "the switches happened during the run" test "$(installed_count)" -lt ${#LINES[@]}
-    wait_run_done 30 || fatal "the run completes"
+    wait_run_done 120 || fatal "the run completes"
     echo "<html>skins listed again</html>" >"$SKINS/skinlist.html"
     give_to_account "$QUORVEL"
     mtimes "$QUORVEL" >"$ART/before-switch.txt"
@@ -100,6 +101,8 @@ if [ "$case" = after-error ]; then
         ok "no second message box"
     fi
 else
+    # A quiet period, not a wait: a slow machine can only hide a second run
+    # here, never fail a good program.
     sleep 4
 fi
 mtimes "$QUORVEL" >"$ART/after-switch.txt"

@@ -13,11 +13,21 @@ if [ "${1:-}" != --in-run ]; then
 fi
 shift
 
+# Run as another account, Wine reads a copy in the run's own folder: the
+# account may not reach the build folder.
+exe=$1
+shift
+if [ -n "$QV_WINE_RUN" ]; then
+    cp -- "$exe" "$QV_RUN_DIR/" || exit 125
+    exe=$QV_RUN_DIR/$(basename -- "$exe")
+    chmod a+r "$exe"
+fi
+
 # Files, not ctest's pipes: Wine's background processes would hold the pipes
 # open and every test would wait for them.
 out=$QV_RUN_DIR/exe.stdout
 err=$QV_RUN_DIR/exe.stderr
-$QV_WINE_RUN "$QV_WINE" "$@" </dev/null >"$out" 2>"$err"
+$QV_WINE_RUN "$QV_WINE" "$exe" "$@" </dev/null >"$out" 2>"$err"
 rc=$?
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2
