@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -133,16 +135,33 @@ TEST(ComponentTest, CircleIsCentredInAWideBox)
     EXPECT_EQ(rect("Flat").bottom, 50);
 }
 
+namespace {
+
+// When the reference timer below ticked.
+std::optional<Clock::time_point> referenceTick;
+
+void CALLBACK ReferenceTick(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    referenceTick = Clock::now();
+}
+
+}  // namespace
+
 TEST(ComponentTest, SwitchingOnATimerThatIsOnDoesNotRestartItsPeriod)
 {
+    // A reference period of 1300 ms starts with the timer's 1000 ms. The
+    // system hands out timer ticks in the order they fall due, so the timer
+    // ticks first unless switching it on 600 ms in restarted its period
+    // (due at 1600 ms), however late the thread gets to either.
+    referenceTick.reset();
     TestForm form(Form("  object T: TTimer\n    OnTimer = Tick\n  end\n"));
-    const auto created = Clock::now();
+    ASSERT_NE(::SetTimer(nullptr, 0, 1300, &ReferenceTick), 0u);
     TTimer& timer = form.Component<TTimer>("T");
     PumpFor(600ms);
     timer.SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return !form.ticks.empty(); }, 5s));
-    // A restarted period would end 1600 ms after creation.
-    EXPECT_LT(form.ticks.front() - created, 1450ms);
+    ASSERT_TRUE(PumpUntil([&] { return !form.ticks.empty() && referenceTick; }, 10s));
+    EXPECT_LT(form.ticks.front(), *referenceTick) << "switching the timer on restarted its period";
     timer.SetEnabled(false);
     const size_t ticks = form.ticks.size();
     PumpFor(1300ms);

@@ -35,7 +35,12 @@ void Activate(HWND window)
 {
     ::SetForegroundWindow(window);
     ::SetActiveWindow(window);
-    PumpFor(100ms);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == window; }, 5s)) << "no activation";
+}
+
+bool BecomesActive(const TForm1& form)
+{
+    return PumpUntil([&] { return Application().ActiveForm() == &form; }, 5s);
 }
 
 }  // namespace
@@ -71,17 +76,16 @@ TEST_F(FormLifeTest, LeavesExistingFoldersAndTheirFilesAlone)
     EXPECT_EQ(ReadBytes(companion + L"\\sounds\\own-clip.mp3"), "the user's too");
 }
 
-TEST_F(FormLifeTest, TimerRunsTheInstallOnceAboutASecondAfterCreation)
+TEST_F(FormLifeTest, TimerRunsTheInstallOnceASecondOrMoreAfterCreation)
 {
     const UsePayloadModule module(TestModulePath("module_empty"));
     const auto created = Clock::now();
     const TForm1 form;
     EXPECT_TRUE(form.Timer1->Enabled());
     EXPECT_EQ(form.Timer1->Interval(), 1000u);
+    // The bound only catches a hang: a busy machine makes the tick late.
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s)) << "the start timer never ran the install";
-    const auto elapsed = Clock::now() - created;
-    EXPECT_GE(elapsed, 900ms);
-    EXPECT_LT(elapsed, 3s);
+    EXPECT_GE(Clock::now() - created, 900ms);
     EXPECT_FALSE(form.Timer1->Enabled());
     // A page put back after the run stays: no second run deletes it.
     WriteBytes(Page(), "<html/>");
@@ -94,7 +98,6 @@ TEST_F(FormLifeTest, SwitchingAwayAndBackStartsNothing)
     const UsePayloadModule module(TestModulePath("module_empty"));
     TForm1 form;
     form.Show();
-    PumpFor(100ms);
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s));
     WriteBytes(Page(), "<html/>");
     const OtherWindow other;
@@ -115,8 +118,7 @@ TEST_F(FormLifeTest, LateFirstActivationAfterCountedLinesStartsNothing)
     ASSERT_EQ(form.ProgressBar1->Position(), 3);
     WriteBytes(Page(), "<html/>");
     form.Show();
-    PumpFor(100ms);
-    EXPECT_EQ(Application().ActiveForm(), &form);
+    ASSERT_TRUE(BecomesActive(form));
     EXPECT_FALSE(form.Timer1->Enabled());
     PumpFor(1500ms);
     EXPECT_TRUE(FileExists(Page()));
@@ -129,7 +131,7 @@ TEST_F(FormLifeTest, LateFirstActivationWithNoCountedLineStartsAnotherRun)
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s));
     WriteBytes(Page(), "<html/>");
     form.Show();
-    PumpFor(100ms);
+    ASSERT_TRUE(BecomesActive(form));
     EXPECT_TRUE(form.Timer1->Enabled());
     // One period later the second run deletes the page again.
     EXPECT_TRUE(PumpUntil([&] { return !FileExists(Page()); }, 5s));

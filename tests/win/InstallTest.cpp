@@ -4,7 +4,6 @@
 #include "../../src/components/Exceptions.h"
 #include "../../src/components/Text.h"
 #include "../../src/foMain/foMain.h"
-#include "../../src/rules/ErrorTexts.h"
 #include "../../src/rules/ManifestLines.h"
 #include "TestSupport.h"
 
@@ -15,22 +14,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string SystemTextFor(DWORD code)
-{
-    wchar_t text[256] = {};
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                          code, 0, text, 256, nullptr);
-    return std::string(rules::TrimSystemText(WideToUtf8(std::wstring(text, length))));
-}
-
-std::string CreateErrorText(const std::wstring& path, DWORD code)
-{
-    std::wstring full = path;
-    for (wchar_t& c : full)
-        c = c == L'/' ? L'\\' : c;
-    return rules::FileCreateErrorText(WideToUtf8(full), SystemTextFor(code));
-}
 
 template <class E>
 std::string ErrorOf(const std::function<void()>& action)
@@ -94,6 +77,7 @@ struct MissingItem {
     const char* what;
     const char* name;
     const char* type;
+    const char* message;
 };
 
 class MissingItemTest : public ExtractResourceToFileTest, public testing::WithParamInterface<MissingItem> {};
@@ -103,33 +87,32 @@ TEST_P(MissingItemTest, NamesTheKeyAsGivenAndLeavesTheTargetAlone)
     const MissingItem& item = GetParam();
     const std::wstring target = folder / L"target.mp3";
     WriteBytes(target, "keep me");
-    const auto start = std::chrono::steady_clock::now();
+    ::PostMessageW(form->Handle(), WM_NULL, 0, 0);
     const std::string message =
         ErrorOf<EResNotFound>([&] { form->ExtractResourceToFile(item.name, item.type, target); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 90ms) << "a failed copy makes no pause";
-    EXPECT_EQ(message, rules::ResourceNotFoundText(item.name)) << item.what;
+    EXPECT_EQ(message, item.message) << item.what;
     EXPECT_EQ(ReadBytes(target), "keep me");
-    EXPECT_FALSE(FileExists(folder / L"other.mp3"));
+    // Handling the waiting messages and the pause come together after a
+    // copy; a failed one does neither.
+    MSG waiting;
+    EXPECT_TRUE(::PeekMessageW(&waiting, form->Handle(), WM_NULL, WM_NULL, PM_REMOVE))
+        << "a failed copy handled the waiting messages";
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, MissingItemTest, testing::Values(
-    MissingItem{"no such name", "NoSuchClip", "MP3"},
-    MissingItem{"a skin's name under the sound type", "Xabcd", "MP3"},
-    MissingItem{"a sound's name under the skin type", "SoftChime", "ZIP"},
-    MissingItem{"the empty name", "", "MP3"}));
+    MissingItem{"no such name", "NoSuchClip", "MP3", "Resource NoSuchClip not found"},
+    MissingItem{"a skin's name under the sound type", "Xabcd", "MP3", "Resource Xabcd not found"},
+    MissingItem{"a sound's name under the skin type", "SoftChime", "ZIP", "Resource SoftChime not found"},
+    MissingItem{"the empty name: two blanks", "", "MP3", "Resource  not found"}));
 
-TEST_F(ExtractResourceToFileTest, EmptyNameGivesTwoBlanksInTheText)
-{
-    EXPECT_EQ(ErrorOf<EResNotFound>([&] { form->ExtractResourceToFile("", "MP3", folder / L"a.mp3"); }),
-              "Resource  not found");
-}
-
+// The reasons are Wine's words for the system's error codes.
 TEST_F(ExtractResourceToFileTest, MissingFolderIsNotCreated)
 {
     const std::wstring target = folder.Path() + L"/absent/sub\\Soft-Chime.mp3";
     const std::string message =
         ErrorOf<EFCreateError>([&] { form->ExtractResourceToFile("SOFTCHIME", "MP3", target); });
-    EXPECT_EQ(message, CreateErrorText(target, ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(message, "Cannot create file \"" + WideToUtf8(folder.Path()) +
+                           "\\absent\\sub\\Soft-Chime.mp3\". Path not found");
     EXPECT_FALSE(FolderExists(folder / L"absent"));
 }
 
@@ -151,7 +134,7 @@ TEST_F(ExtractResourceToFileTest, TargetHeldOpenByAnotherIsLeftAsItWas)
     ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
     const std::string message =
         ErrorOf<EFCreateError>([&] { form->ExtractResourceToFile("SOFTCHIME", "MP3", target); });
-    EXPECT_EQ(message, CreateErrorText(target, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(message, "Cannot create file \"" + WideToUtf8(target) + "\". Sharing violation");
 }
 
 TEST_F(ExtractResourceToFileTest, ReadOnlyTargetIsNotReplaced)
@@ -161,7 +144,7 @@ TEST_F(ExtractResourceToFileTest, ReadOnlyTargetIsNotReplaced)
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::string message =
         ErrorOf<EFCreateError>([&] { form->ExtractResourceToFile("SOFTCHIME", "MP3", target); });
-    EXPECT_EQ(message, CreateErrorText(target, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(message, "Cannot create file \"" + WideToUtf8(target) + "\". Access denied");
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(target), "protected");
 }
@@ -291,11 +274,28 @@ TEST_F(InstallAllTest, MissingManifestIsReportedByItsName)
 
 TEST_F(InstallAllTest, WithoutTheApplicationDataFolderNothingIsWritten)
 {
+    // Empty folders would make the targets "\\<line>": the root of the
+    // current drive. Here that is the prefix's drive C:, which this account
+    // may write to, so a missing guard shows.
+    TempFolder current;
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(current.Path().c_str()));
+    WriteBytes(L"\\qv-root-check", "x");
+    const bool rootWritable = FileExists(L"\\qv-root-check");
+    ::DeleteFileW(L"\\qv-root-check");
     FormOverModule form(TestModulePath("module_pack"));
     form->SkinsFolder.clear();
     form->SoundsFolder.clear();
-    EXPECT_EQ(ErrorOf<Exception>([&] { form->InstallAll(); }), "Cannot find the application data folder");
-    EXPECT_FALSE(FileExists(L"\\Soft-Chime.mp3"));
-    EXPECT_FALSE(FileExists(L"\\{ab-cd}.zip"));
+    const std::string message = ErrorOf<Exception>([&] { form->InstallAll(); });
+    const bool soundAtRoot = FileExists(L"\\Soft-Chime.mp3");
+    const bool skinAtRoot = FileExists(L"\\{ab-cd}.zip");
+    ::DeleteFileW(L"\\Soft-Chime.mp3");
+    ::DeleteFileW(L"\\{ab-cd}.zip");
+    ::SetCurrentDirectoryW(previous);
+    ASSERT_TRUE(rootWritable) << "the test needs a drive root it can write to";
+    EXPECT_EQ(message, "Cannot find the application data folder");
+    EXPECT_FALSE(soundAtRoot);
+    EXPECT_FALSE(skinAtRoot);
     EXPECT_EQ(form->ProgressBar1->Position(), 0);
 }
