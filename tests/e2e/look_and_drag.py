@@ -206,8 +206,13 @@ def box_on_screen():
     no size."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{CAPTION}$"],
                            capture_output=True, text=True).stdout.split()
-    return any(int(dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).split())["WIDTH"]) > 100
-               for wid in found)
+    for wid in found:
+        # A window destroyed since the search has no geometry any more.
+        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid],
+                               capture_output=True, text=True).stdout.split()
+        if int(dict(line.split("=") for line in shell).get("WIDTH", 0)) > 100:
+            return True
+    return False
 
 
 def close_error_box():

@@ -329,6 +329,32 @@ EOF
     check "the run's folder is deleted even with mounts in it" '[ -n "$mrun" ] && [ ! -e "$mrun" ]'
     check "files behind a bind mount in the run's folder are not deleted" \
         '[ "$(cat "$st/bound/file" 2>/dev/null)" = precious ]'
+
+    # The stage: what the account reads, without opening the caller's
+    # folders to it; a folder at the stage's place that is not the caller's
+    # own is refused, not reused.
+    STAGE=$here/stage.sh
+    mkdir -m 700 "$st/closed"
+    echo staged >"$st/closed/item"
+    chmod 600 "$st/closed/item"
+    stage=$st-stage
+    "$STAGE" "$stage" "$st/closed/item" >/dev/null
+    check "stage: the account reads a staged copy of a file it cannot reach" \
+        '[ "$(/usr/sbin/runuser -u "$test_user" -- cat "$stage/item" 2>/dev/null)" = staged ]'
+    check "stage: the caller's folder keeps its mode" '[ "$(stat -c %a "$st/closed")" = 700 ]'
+    check "stage: the account cannot change the stage" \
+        '! /usr/sbin/runuser -u "$test_user" -- touch "$stage/new" 2>/dev/null'
+    rm -rf "$stage"
+    ln -s "$st/closed" "$stage"
+    check "stage: a link at the stage's place is refused" '! "$STAGE" "$stage" "$st/closed/item" 2>/dev/null'
+    rm -f "$stage"
+    mkdir "$stage"
+    chown "$test_user" "$stage"
+    check "stage: a folder of another account's is refused" '! "$STAGE" "$stage" "$st/closed/item" 2>/dev/null'
+    rm -rf "$stage"
+    out=$(cd "$st/closed" && QV_WINE_USER=$test_user "$WITH_WINE" sh -c \
+        '$QV_WINE_RUN "$QV_WINE" cmd /c echo hi </dev/null 2>&1' | tr -d '\r')
+    check "QV_WINE_USER: Wine runs from a working folder closed to the account" '[ "$out" = hi ]'
 else
     echo "skip - unprivileged account (needs root)"
 fi

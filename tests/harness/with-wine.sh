@@ -16,9 +16,10 @@
 #   QV_WINE      the Wine loader, /usr/lib/wine/wine64
 #   QV_WINESERVER  /usr/lib/wine/wineserver (e.g. "$QV_WINE_RUN $QV_WINESERVER -w")
 #   QV_WINE_RUN  command prefix that runs a command as the Wine account:
-#                empty for the calling account, "/usr/sbin/runuser -p -u USER --"
-#                (environment kept) with QV_WINE_USER. Use it unquoted:
-#                $QV_WINE_RUN "$QV_WINE" prog.exe
+#                empty for the calling account; with QV_WINE_USER
+#                "/usr/sbin/runuser -p -u USER -- env -C QV_RUN_DIR" (environment
+#                kept, started in the run's folder: give paths whole). Use it
+#                unquoted: $QV_WINE_RUN "$QV_WINE" prog.exe
 #   QV_WINE_ACCOUNT  that account's name (also the C:\users\<name> folder)
 #   QV_APPDATA   unix path of C:\users\<account>\AppData\Roaming
 #   QV_RUN_DIR   the run's temporary folder (holds prefix/, home/, tmp/);
@@ -53,7 +54,7 @@ me=$(id -un)
 acct=${QV_WINE_USER:-$me}
 if [ "$acct" != "$me" ]; then
     [ "$(id -u)" -eq 0 ] || die "QV_WINE_USER needs root"
-    run_as=(/usr/sbin/runuser -p -u "$acct" --)
+    run_as=(/usr/sbin/runuser -p -u "$acct" --)   # completed below with the run's folder
 else
     run_as=()
 fi
@@ -140,6 +141,10 @@ sweep_stale_runs
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX") || die "mktemp failed"
 pfx=$run/prefix
+# The account starts in the run's folder: the caller's working folder (a
+# build folder in a home of mode 0700, say) may be closed to it, and Wine's
+# programs then lose their current folder.
+[ ${#run_as[@]} -gt 0 ] && run_as+=(env -C "$run")
 # Wine's server socket, $run/tmp/wine-XXXXXX/server-DEV-INODE/socket, must
 # fit the 108 bytes of a socket address.
 if [ ${#run} -gt 60 ]; then
