@@ -59,6 +59,17 @@ public:
     // caption, the error icon and one OK button.
     void ShowException(const std::string& utf8Message);
 
+    // The system's move loop of a form being dragged. Timer events that fall
+    // due inside it wait until it has ended (HoldUntilMoveEnds): a handler
+    // run inside the loop and pumping messages itself would take the loop's
+    // own mouse messages, and the window would stay stuck to the mouse.
+    bool InMoveLoop() const { return inMoveLoop_; }
+    void MoveLoopEntered() { inMoveLoop_ = true; }
+    void MoveLoopExited();
+    // Posts kMoveEnded to `window` once the current move loop has ended.
+    void HoldUntilMoveEnds(HWND window);
+    static constexpr UINT kMoveEnded = WM_APP + 1;
+
     // The form that last became active; its OnActivate runs only when this
     // changes, so switching to another program and back raises nothing.
     TForm* ActiveForm() const { return activeForm_; }
@@ -77,6 +88,8 @@ private:
     TForm* mainForm_ = nullptr;
     TForm* activeForm_ = nullptr;
     bool terminated_ = false;
+    bool inMoveLoop_ = false;
+    std::vector<HWND> heldForMove_;
 };
 
 TApplication& Application();

@@ -347,6 +347,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         Application().Dispatch([this] { Close(); });
         return 0;
+    case WM_ENTERSIZEMOVE:
+        Application().MoveLoopEntered();
+        break;
+    case WM_EXITSIZEMOVE:
+        Application().MoveLoopExited();
+        break;
     default:
         break;
     }

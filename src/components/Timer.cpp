@@ -63,12 +63,20 @@ void TTimer::UpdateTimer()
 
 LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == kTimerId) {
+    const bool tick = message == WM_TIMER && wParam == kTimerId;
+    if (tick || message == TApplication::kMoveEnded) {
         auto* timer = reinterpret_cast<TTimer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (timer && timer->onTimer_) {
-            Application().Dispatch([timer] { timer->onTimer_(timer); });
+        if (!timer)
+            return 0;
+        if (Application().InMoveLoop()) {
+            // One event, after the drag; the period goes on meanwhile.
+            Application().HoldUntilMoveEnds(window);
             return 0;
         }
+        // A tick held for a move comes only if the timer is still on.
+        if (timer->onTimer_ && (tick || timer->enabled_))
+            Application().Dispatch([timer] { timer->onTimer_(timer); });
+        return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }

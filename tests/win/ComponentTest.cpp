@@ -168,6 +168,22 @@ TEST(ComponentTest, SwitchingOnATimerThatIsOnDoesNotRestartItsPeriod)
     EXPECT_EQ(form.ticks.size(), ticks);
 }
 
+TEST(ComponentTest, TimerEventsDueDuringAWindowMoveComeOnceTheMoveHasEnded)
+{
+    referenceTick.reset();
+    TestForm form(Form("  object T: TTimer\n    Interval = 50\n    OnTimer = Tick\n  end\n"));
+    ::SendMessageW(form.Handle(), WM_ENTERSIZEMOVE, 0, 0);
+    // Once this 200 ms reference has ticked, several 50 ms periods fell due.
+    ASSERT_NE(::SetTimer(nullptr, 0, 200, &ReferenceTick), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return referenceTick.has_value(); }, 10s));
+    EXPECT_TRUE(form.ticks.empty()) << "a timer event ran inside the move";
+    ::SendMessageW(form.Handle(), WM_EXITSIZEMOVE, 0, 0);
+    const auto moveEnded = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return !form.ticks.empty(); }, 10s)) << "the held event never came";
+    form.Component<TTimer>("T").SetEnabled(false);
+    EXPECT_GE(form.ticks.front(), moveEnded);
+}
+
 TEST(ComponentTest, ProgressBarPositionIsReadBackFromTheControl)
 {
     TestForm form(Form("  object P: TProgressBar\n    Left = 0\n    Top = 0\n    Width = 100\n    Height = 10\n  end\n"));
