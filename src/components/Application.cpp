@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "../rules/ErrorTexts.h"
+#include "Exceptions.h"
 #include "Form.h"
 #include "Text.h"
 
@@ -67,6 +68,8 @@ void TApplication::Initialize()
     const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     window_.reset(::CreateWindowExW(0, kWindowClass, L"", style, left, top, 0, 0, nullptr, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr));
+    if (!window_)
+        throw EWindowCreateError("TApplication", SystemText(::GetLastError()));
 }
 
 void TApplication::SetTitle(const std::string& title)
@@ -176,14 +179,16 @@ void TApplication::ShowException(const std::string& utf8Message)
         ::SetActiveWindow(previouslyActive);
 }
 
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     TApplication& application = ::Application();
-    if (message == WM_CLOSE) {
-        // The task bar button's close command: the main window decides.
-        if (TForm* mainForm = application.MainForm())
-            application.Dispatch([mainForm] { mainForm->Close(); });
-        return 0;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return application.HandleMessageSafely([&] {
+        if (message == WM_CLOSE) {
+            // The task bar button's close command: the main window decides.
+            if (TForm* mainForm = application.MainForm())
+                mainForm->Close();
+            return LRESULT{0};
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    });
 }

@@ -46,13 +46,26 @@ public:
     template <class F>
     void Dispatch(F&& handler) noexcept
     {
-        try {
+        HandleMessageSafely([&] {
             handler();
+            return LRESULT{0};
+        });
+    }
+    // Every window procedure of ours runs its handling through this: an error
+    // goes to HandleException and the message counts as handled (0), so
+    // nothing unwinds through the system's code that called the procedure
+    // (on 32-bit Windows that would end the process).
+    template <class F>
+    LRESULT HandleMessageSafely(F&& handling) noexcept
+    {
+        try {
+            return handling();
         } catch (const std::exception& error) {
             HandleException(error);
         } catch (...) {
             HandleException(std::runtime_error("Unknown error"));
         }
+        return 0;
     }
     void HandleException(const std::exception& error) noexcept;
     // The standard error box: the text with the full-stop rule, the title as
@@ -79,7 +92,7 @@ public:
     ~TApplication();
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void AddForm(std::unique_ptr<TForm> form);
     bool ProcessMessage();
 

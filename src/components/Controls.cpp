@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "../rules/BitmapFile.h"
 #include "Exceptions.h"
 #include "Form.h"
 #include "Text.h"
@@ -217,10 +218,11 @@ void TImage::SetProperty(const DescProperty& property)
         return;
     }
     bitmapFile_ = BytesValue(property);
+    // Drawing reads headers, colour table and rows as they say: a picture
+    // that does not hold them all is refused before it is ever drawn.
+    if (const std::string fault = rules::BitmapFileFault(bitmapFile_); !fault.empty())
+        throw EComponentError(Name() + ".Picture.Data: " + fault);
     const auto* file = reinterpret_cast<const BITMAPFILEHEADER*>(bitmapFile_.data());
-    const size_t headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    if (bitmapFile_.size() < headers || file->bfType != 0x4D42 || file->bfOffBits >= bitmapFile_.size())
-        throw EComponentError(Name() + ".Picture.Data: not a bitmap file");
     info_ = reinterpret_cast<const BITMAPINFO*>(bitmapFile_.data() + sizeof(BITMAPFILEHEADER));
     bits_ = bitmapFile_.data() + file->bfOffBits;
 }

@@ -25,6 +25,15 @@ public:
     using Exception::Exception;
 };
 
+// A native window the system would not create, with the system's reason.
+class EWindowCreateError : public Exception {
+public:
+    EWindowCreateError(const std::string& windowClass, const std::string& reason)
+        : Exception("Cannot create the window \"" + windowClass + "\". " + reason)
+    {
+    }
+};
+
 // A window description that names something the layer does not know.
 class EComponentError : public Exception {
 public:

@@ -166,8 +166,11 @@ void TForm::CreateWnd()
         ::RegisterClassW(&windowClass);
     }
     const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    ::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
-                      height_, Application().Handle(), nullptr, ::GetModuleHandleW(nullptr), this);
+    // The window is handed to window_ in WM_NCCREATE, and taken back in
+    // WM_NCDESTROY if the creation fails after that.
+    if (!::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
+                           height_, Application().Handle(), nullptr, ::GetModuleHandleW(nullptr), this))
+        throw EWindowCreateError(ClassName(), SystemText(::GetLastError()));
     if (HICON icon = ::LoadIconW(HInstance, L"MAINICON"))
         ::SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     for (const auto& component : components_) {
@@ -359,7 +362,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(window_.get(), message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -369,5 +372,12 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     auto* form = reinterpret_cast<TForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
         return ::DefWindowProcW(window, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The system has destroyed the window (also when its creation failed
+        // part way): the form no longer owns a handle to destroy.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->window_.release();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return Application().HandleMessageSafely([&] { return form->HandleMessage(message, wParam, lParam); });
 }

@@ -76,10 +76,12 @@ protected:
     // The derived form's class name, e.g. "TForm1": the kind its description
     // must have and the name of its window class.
     virtual const char* ClassName() const = 0;
+    // The handling of one message of the native window; derived forms may
+    // handle more and pass the rest on.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void SetProperty(const rules::DescProperty& property);
     TComponent& FindComponent(std::string_view name, const char* kind) const;
     std::unique_ptr<TComponent> MakeComponent(const std::string& kind);

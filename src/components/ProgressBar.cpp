@@ -1,5 +1,9 @@
 #include "ProgressBar.h"
 
+#include "Application.h"
+#include "Exceptions.h"
+#include "Text.h"
+
 #include <commctrl.h>
 
 using rules::DescProperty;
@@ -61,26 +65,28 @@ WNDPROC g_progressProc = nullptr;
 
 }  // namespace
 
-LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    switch (message) {
-    case WM_NCHITTEST:
-        return HTCLIENT;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        ::SetCapture(window);
-        break;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-        if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && ::GetCapture() == window)
-            ::ReleaseCapture();
-        break;
-    default:
-        break;
-    }
-    return ::CallWindowProcW(g_progressProc, window, message, wParam, lParam);
+    return Application().HandleMessageSafely([&] {
+        switch (message) {
+        case WM_NCHITTEST:
+            return LRESULT{HTCLIENT};
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            ::SetCapture(window);
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && ::GetCapture() == window)
+                ::ReleaseCapture();
+            break;
+        default:
+            break;
+        }
+        return ::CallWindowProcW(g_progressProc, window, message, wParam, lParam);
+    });
 }
 
 void TProgressBar::CreateHandle(HWND parent)
@@ -94,6 +100,8 @@ void TProgressBar::CreateHandle(HWND parent)
     window_.reset(::CreateWindowExW(0, PROGRESS_CLASSW, L"", style, Left(), Top(), Width(),
                                     Height(), parent, nullptr, ::GetModuleHandleW(nullptr),
                                     nullptr));
+    if (!window_)
+        throw EWindowCreateError("msctls_progress32", SystemText(::GetLastError()));
     ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
     ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
     const auto previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(

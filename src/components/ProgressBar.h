@@ -28,7 +28,7 @@ protected:
 private:
     // Keeps the mouse from a press on the bar until the release, as every
     // control of the form does.
-    static LRESULT CALLBACK CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
     UniqueWindow window_;
     int max_ = 100;

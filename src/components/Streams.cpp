@@ -30,15 +30,6 @@ std::wstring FullPath(const std::wstring& path)
     return full.empty() ? path : full;
 }
 
-std::string SystemText(DWORD code)
-{
-    wchar_t text[256] = {};
-    const DWORD flags =
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
-    const DWORD length = ::FormatMessageW(flags, nullptr, code, 0, text, 256, nullptr);
-    return std::string(rules::TrimSystemText(WideToUtf8(std::wstring_view(text, length))));
-}
-
 }  // namespace
 
 TFileStream::TFileStream(const std::wstring& path)

@@ -1,6 +1,8 @@
 #include "Timer.h"
 
 #include "Application.h"
+#include "Exceptions.h"
+#include "Text.h"
 
 using rules::DescProperty;
 
@@ -23,6 +25,8 @@ TTimer::TTimer(TForm& owner) : TComponent(owner)
     (void)registered;
     window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr));
+    if (!window_)
+        throw EWindowCreateError("TTimerWindow", SystemText(::GetLastError()));
     ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -61,22 +65,22 @@ void TTimer::UpdateTimer()
         ::SetTimer(window_.get(), kTimerId, interval_, nullptr);
 }
 
-LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     const bool tick = message == WM_TIMER && wParam == kTimerId;
-    if (tick || message == TApplication::kMoveEnded) {
-        auto* timer = reinterpret_cast<TTimer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (!timer)
-            return 0;
+    if (!tick && message != TApplication::kMoveEnded)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    auto* timer = reinterpret_cast<TTimer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!timer)
+        return 0;
+    return Application().HandleMessageSafely([&] {
         if (Application().InMoveLoop()) {
             // One event, after the drag; the period goes on meanwhile.
             Application().HoldUntilMoveEnds(window);
-            return 0;
+        } else if (timer->onTimer_ && (tick || timer->enabled_)) {
+            // A tick held for a move comes only if the timer is still on.
+            timer->onTimer_(timer);
         }
-        // A tick held for a move comes only if the timer is still on.
-        if (timer->onTimer_ && (tick || timer->enabled_))
-            Application().Dispatch([timer] { timer->onTimer_(timer); });
-        return 0;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+        return LRESULT{0};
+    });
 }

@@ -20,7 +20,7 @@ public:
     void SetOnTimer(TNotifyEvent handler);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void UpdateTimer();
 
     UniqueWindow window_;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -29,6 +30,13 @@ public:
     {
         if (name == "Tick")
             return [this](TObject*) { ticks.push_back(Clock::now()); };
+        if (name == "Throw")
+            return [](TObject* sender) {
+                // Once: a timer's next ticks would keep showing boxes.
+                if (auto* timer = dynamic_cast<TTimer*>(sender))
+                    timer->SetEnabled(false);
+                throw Exception("thrown by a handler");
+            };
         return {};
     }
     TMouseMoveEvent FindMouseMoveHandler(std::string_view name) override
@@ -182,6 +190,99 @@ TEST(ComponentTest, TimerEventsDueDuringAWindowMoveComeOnceTheMoveHasEnded)
     ASSERT_TRUE(PumpUntil([&] { return !form.ticks.empty(); }, 10s)) << "the held event never came";
     form.Component<TTimer>("T").SetEnabled(false);
     EXPECT_GE(form.ticks.front(), moveEnded);
+}
+
+namespace {
+
+constexpr UINT kThrowMessage = WM_APP + 7;
+
+// Its own handling of one message throws.
+class ThrowingForm : public TestForm {
+public:
+    ThrowingForm() : TestForm(Form("")) {}
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kThrowMessage)
+            throw Exception("thrown while handling a message");
+        return TestForm::HandleMessage(message, wParam, lParam);
+    }
+};
+
+// Throws when asked to close (as the main form, through the application's
+// window).
+class ThrowingCloseForm : public TestForm {
+public:
+    ThrowingCloseForm() : TestForm(Form("")) {}
+
+protected:
+    void DoClose(TCloseAction&) override { throw Exception("thrown while closing"); }
+};
+
+// Refuses its own creation after the system has handed it the window.
+class RefusingForm : public TForm {
+public:
+    RefusingForm()
+    {
+        LoadDescription(rules::ParseDescription(Form("")));
+        HandleNeeded();
+    }
+
+protected:
+    const char* ClassName() const override { return "TTestForm"; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return message == WM_CREATE ? -1 : TForm::HandleMessage(message, wParam, lParam);
+    }
+};
+
+struct ThrowingWindow {
+    const char* what;
+    // Makes one of our window procedures throw; returns once it has.
+    std::function<void(const MessageBoxWatcher&)> provoke;
+    const wchar_t* shown;
+};
+
+class ErrorInAWindowProcedureTest : public testing::TestWithParam<ThrowingWindow> {};
+
+}  // namespace
+
+TEST_P(ErrorInAWindowProcedureTest, IsShownInTheErrorBoxAndTheProgramGoesOn)
+{
+    const MessageBoxWatcher boxes;
+    GetParam().provoke(boxes);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Boxes().empty(); }, 10s)) << GetParam().what << ": no error box";
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Quorvel Brimlet Pack");
+    EXPECT_EQ(boxes.Boxes()[0].text, GetParam().shown);
+    // Still running: the thread's windows answer.
+    EXPECT_NE(::SendMessageW(Application().Handle(), WM_GETTEXTLENGTH, 0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, ErrorInAWindowProcedureTest, testing::Values(
+    ThrowingWindow{"the form's", [](const MessageBoxWatcher&) {
+        ThrowingForm form;
+        ::SendMessageW(form.Handle(), kThrowMessage, 0, 0);
+    }, L"thrown while handling a message."},
+    ThrowingWindow{"the timer's", [](const MessageBoxWatcher& boxes) {
+        TestForm form(Form("  object T: TTimer\n    Interval = 50\n    OnTimer = Throw\n  end\n"));
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.Boxes().empty(); }, 10s));
+    }, L"thrown by a handler."},
+    ThrowingWindow{"the application's", [](const MessageBoxWatcher&) {
+        Application().CreateForm<ThrowingCloseForm>();
+        ::SendMessageW(Application().Handle(), WM_CLOSE, 0, 0);
+    }, L"thrown while closing."}));
+
+TEST(ComponentTest, WindowTheSystemWillNotCreateIsAnErrorWithNothingLeftBehind)
+{
+    try {
+        const RefusingForm form;
+        FAIL() << "the window was created";
+    } catch (const EWindowCreateError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Cannot create the window \"TTestForm\". ", 0), 0u) << message;
+    }
+    EXPECT_EQ(::FindWindowW(L"TTestForm", nullptr), nullptr);
 }
 
 TEST(ComponentTest, ProgressBarPositionIsReadBackFromTheControl)
