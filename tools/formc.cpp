@@ -1,5 +1,6 @@
 // Compiles a window description: reads its source, takes in the files that
-// @references name (relative to the source) and writes the stored form.
+// @references name (relative to the payload folder the build was given, so a
+// different payload brings its own logo) and writes the stored form.
 #include "../src/rules/FormDescription.h"
 
 #include <filesystem>
@@ -33,18 +34,18 @@ void TakeInFiles(rules::DescObject& object, const std::filesystem::path& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: formc SOURCE OUTPUT\n";
+    if (argc != 4) {
+        std::cerr << "usage: formc SOURCE PAYLOAD_FOLDER OUTPUT\n";
         return 2;
     }
     try {
         const std::filesystem::path source = argv[1];
         rules::DescObject form = rules::ParseDescription(ReadFile(source));
-        TakeInFiles(form, source.parent_path());
-        std::ofstream out(argv[2], std::ios::binary);
+        TakeInFiles(form, argv[2]);
+        std::ofstream out(argv[3], std::ios::binary);
         out << rules::WriteDescription(form);
         if (!out)
-            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+            throw std::runtime_error(std::string("cannot write ") + argv[3]);
     } catch (const std::exception& error) {
         std::cerr << "formc: " << argv[1] << ": " << error.what() << "\n";
         return 1;

@@ -26,6 +26,20 @@ bool IsStorableName(const std::string& name)
            !std::all_of(name.begin(), name.end(), isDigit);
 }
 
+// The device a file name opens instead of a file, or empty. Windows reads the
+// name before the first dot, less trailing spaces, in any case, as a device.
+std::string ReservedDevice(const std::string& fileName)
+{
+    std::string base = Upper(fileName.substr(0, fileName.find('.')));
+    base.erase(base.find_last_not_of(' ') + 1);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return base;
+    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+        base[3] <= '9')
+        return base;
+    return {};
+}
+
 }  // namespace
 
 std::vector<PackResource> IndexPack(std::string_view manifest, const std::vector<std::string>& files)
@@ -40,6 +54,9 @@ std::vector<PackResource> IndexPack(std::string_view manifest, const std::vector
         const PackItem item = DerivePackItem(line);
         if (item.kind == LineKind::Other)
             throw PackError(where + " is neither a sound (.mp3) nor a skin (.zip)");
+        const std::string device = ReservedDevice(line);
+        if (!device.empty())
+            throw PackError(where + " names the device " + device + ", which Windows opens instead of a file");
         const std::string stored = Upper(item.resourceKey);
         if (!IsStorableName(stored))
             throw PackError(where + " gives the name \"" + stored +

@@ -22,8 +22,9 @@ struct PackError : std::runtime_error {
 // Works out, with the same rules the installer uses at run time, which item
 // each manifest line asks for, and checks that the pack is whole: every line
 // names one item, every file is named by one line, no two lines give the same
-// key, and every stored name is upper-case letters and digits (not digits
-// alone, which would read as a number).
+// key, no file name is a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9),
+// and every stored name is upper-case letters and digits (not digits alone,
+// which would read as a number).
 std::vector<PackResource> IndexPack(std::string_view manifest, const std::vector<std::string>& files);
 
 }  // namespace rules

@@ -20,6 +20,29 @@ TEST(PackIndexTest, StoresEveryLineUnderItsUpperCaseKey)
     EXPECT_EQ(resources[1].name, "SOFTCHIME");
 }
 
+struct NearDevice {
+    const char* line;
+    const char* name;
+};
+
+class NearDeviceTest : public testing::TestWithParam<NearDevice> {};
+
+// Names that only look like devices are files like any other.
+TEST_P(NearDeviceTest, IsStored)
+{
+    const NearDevice& item = GetParam();
+    const auto resources = rules::IndexPack(std::string(item.line) + "\r\n", {item.line});
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].name, item.name) << item.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NearDeviceTest, testing::Values(
+    NearDevice{"Con-Test.mp3", "CONTEST"},
+    NearDevice{"Console.mp3", "CONSOLE"},
+    NearDevice{"COM10.mp3", "COM10"},
+    NearDevice{"Lpt10.zip", "XLPT10"},
+    NearDevice{"xNUL.mp3", "XNUL"}));
+
 struct InconsistentPack {
     const char* what;
     std::string manifest;
@@ -55,5 +78,21 @@ INSTANTIATE_TEST_SUITE_P(Packs, InconsistentPackTest, testing::Values(
                      "manifest line 1 \"1-2.mp3\" gives the name \"12\", which is not upper-case letters and digits"},
     InconsistentPack{"empty key", ".mp3\r\n", {".mp3"},
                      "manifest line 1 \".mp3\" gives the name \"\", which is not upper-case letters and digits"},
+    InconsistentPack{"device in lower case", "con.mp3\r\n", {"con.mp3"},
+                     "manifest line 1 \"con.mp3\" names the device CON, which Windows opens instead of a file"},
+    InconsistentPack{"device as a skin", "PRN.zip\r\n", {"PRN.zip"},
+                     "manifest line 1 \"PRN.zip\" names the device PRN, which Windows opens instead of a file"},
+    InconsistentPack{"device with a trailing space", "Aux .mp3\r\n", {"Aux .mp3"},
+                     "manifest line 1 \"Aux .mp3\" names the device AUX, which Windows opens instead of a file"},
+    InconsistentPack{"device after a good line", kSound + "\r\nnul.mp3\r\n", {kSound, "nul.mp3"},
+                     "manifest line 2 \"nul.mp3\" names the device NUL, which Windows opens instead of a file"},
+    InconsistentPack{"first serial port", "COM1.mp3\r\n", {"COM1.mp3"},
+                     "manifest line 1 \"COM1.mp3\" names the device COM1, which Windows opens instead of a file"},
+    InconsistentPack{"last serial port", "Com9.zip\r\n", {"Com9.zip"},
+                     "manifest line 1 \"Com9.zip\" names the device COM9, which Windows opens instead of a file"},
+    InconsistentPack{"first printer port", "lpt1.mp3\r\n", {"lpt1.mp3"},
+                     "manifest line 1 \"lpt1.mp3\" names the device LPT1, which Windows opens instead of a file"},
+    InconsistentPack{"device before two dots", "LPT9.something.mp3\r\n", {"LPT9.something.mp3"},
+                     "manifest line 1 \"LPT9.something.mp3\" names the device LPT9, which Windows opens instead of a file"},
     InconsistentPack{"a line of no kind", kSound + "\r\nreadme.txt\r\n", {kSound, "readme.txt"},
                      "manifest line 2 \"readme.txt\" is neither a sound (.mp3) nor a skin (.zip)"}));
