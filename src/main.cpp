@@ -1,14 +1,16 @@
 #include "components/Application.h"
+#include "components/SystemLibraries.h"
 #include "foMain/foMain.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    Application().Initialize();
-    Application().SetTitle("Quorvel Brimlet Pack");
+    NarrowDllSearch();
     try {
+        Application().Initialize();
+        Application().SetTitle("Quorvel Brimlet Pack");
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
-        // A window that cannot be built from its description has nothing to show.
+        // A window that cannot be built has nothing to show but the error.
         Application().ShowException(error.what());
         return 1;
     }

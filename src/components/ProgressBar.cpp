@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "SystemLibraries.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -91,9 +92,13 @@ LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM w
 
 void TProgressBar::CreateHandle(HWND parent)
 {
+    // The common controls are not a KnownDLL: loaded from the system folder.
     static const bool registered = [] {
+        using InitCommonControlsExProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+        const auto initCommonControlsEx = SystemProcedure<InitCommonControlsExProc>(
+            LoadSystemLibrary(L"comctl32.dll"), "InitCommonControlsEx");
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
-        return ::InitCommonControlsEx(&controls) != FALSE;
+        return initCommonControlsEx(&controls) != FALSE;
     }();
     (void)registered;
     const DWORD style = WS_CHILD | (Visible() ? WS_VISIBLE : 0) | (smooth_ ? PBS_SMOOTH : 0);

@@ -36,14 +36,18 @@ CPU_ALIASES = {"i386": "i686", "i486": "i686", "i586": "i686", "i686": "i686", "
                "x86_64": "x86_64", "amd64": "x86_64", "x64": "x86_64"}
 SUBSYSTEM_WINDOWS_GUI = 2
 
-# DLLs that ship with Windows. Anything else, above all the MinGW runtime
-# (libstdc++, libgcc, libwinpthread), would have to travel with the installer.
-SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll",
-    "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uxtheme.dll", "version.dll", "winmm.dll",
+# The system's KnownDLLs (HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs):
+# the loader takes these from the system folder only, never from the folder the
+# installer was started from, so a file planted beside it cannot stand in for
+# them. Any other DLL, system or not, is loaded at run time from the system
+# folder; the MinGW runtime (libstdc++, libgcc, libwinpthread) not at all.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll",
+    "gdi32.dll", "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll",
+    "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
+    "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
+    "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
-SYSTEM_DLL_PREFIXES = ("api-ms-win-",)
 
 RT_ICON = 3
 RT_RCDATA = 10
@@ -238,18 +242,13 @@ def check_subsystem(exe, _cpu):
         raise CheckFailure("subsystem is %d, not Windows GUI (%d)" % (subsystem, SUBSYSTEM_WINDOWS_GUI))
 
 
-def is_system_dll(name):
-    lower = name.lower()
-    return lower in SYSTEM_DLLS or lower.startswith(SYSTEM_DLL_PREFIXES)
-
-
 def check_imports(exe, _cpu):
     dlls = exe.imports()
     if not dlls:
         raise CheckFailure("no import table read")
-    foreign = [dll for dll in dlls if not is_system_dll(dll)]
-    if foreign:
-        raise CheckFailure("imports DLLs that are not part of Windows: " + ", ".join(foreign))
+    unknown = [dll for dll in dlls if dll.lower() not in KNOWN_DLLS]
+    if unknown:
+        raise CheckFailure("imports DLLs that are not KnownDLLs: " + ", ".join(unknown))
 
 
 def check_names_upper_case(exe, _cpu):
@@ -754,6 +753,8 @@ def fault_cases(exe, pack, cpu):
         ("console subsystem", lambda raw, _: set_word(raw, subsystem_offset, 3), cpu, {"subsystem"}),
         ("imports a MinGW runtime DLL",
          lambda raw, _: write_at(raw, exe.file_offset(kernel32.struct.Name), b"libgcc.dll\0"), cpu, {"imports"}),
+        ("imports a system DLL that is not a KnownDLL",
+         lambda raw, _: write_at(raw, exe.file_offset(kernel32.struct.Name), b"COMCTL32.dll"), cpu, {"imports"}),
         ("pack manifest byte flipped",
          lambda raw, _: flip_byte(raw, data_middle("TXT", "CONTENTS", LANG_GERMAN)), cpu, {"pack manifest"}),
         ("skin item byte flipped",

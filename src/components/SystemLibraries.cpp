@@ -1,0 +1,54 @@
+#include "SystemLibraries.h"
+
+#include "Exceptions.h"
+#include "Text.h"
+
+#include <string>
+
+namespace {
+
+// Looked up, not imported: systems without the loader update lack them.
+using SetDefaultDllDirectoriesProc = BOOL(WINAPI*)(DWORD);
+constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+
+std::wstring SystemFolderPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length < MAX_PATH ? length : 0) + L"\\" + name;
+}
+
+}  // namespace
+
+void NarrowDllSearch() noexcept
+{
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesProc>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (!setDefault || !setDefault(kSearchSystem32))
+        ::SetDllDirectoryW(L"");
+}
+
+HMODULE LoadSystemLibrary(const wchar_t* name)
+{
+    HMODULE library = ::LoadLibraryExW(name, nullptr, kSearchSystem32);
+    // A system without the loader update refuses the flag: name the file in
+    // the system folder whole instead.
+    if (!library && ::GetLastError() == ERROR_INVALID_PARAMETER)
+        library = ::LoadLibraryW(SystemFolderPath(name).c_str());
+    if (!library) {
+        const DWORD reason = ::GetLastError();
+        throw Exception("Cannot load the system library \"" + WideToUtf8(name) + "\". " + SystemText(reason));
+    }
+    return library;
+}
+
+FARPROC SystemProcedureAddress(HMODULE library, const char* procedure)
+{
+    const FARPROC address = ::GetProcAddress(library, procedure);
+    if (!address) {
+        const DWORD reason = ::GetLastError();
+        throw Exception(std::string("Cannot find ") + procedure + " in a system library. " + SystemText(reason));
+    }
+    return address;
+}
