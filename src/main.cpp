@@ -1,10 +1,12 @@
+#include "ProgramTitle.h"
 #include "components/Application.h"
+#include "components/Text.h"
 #include "foMain/foMain.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     Application().Initialize();
-    Application().SetTitle("Quorvel Brimlet Pack");
+    Application().SetTitle(WideToUtf8(kProgramTitle));
     try {
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
