@@ -1,5 +1,7 @@
+#include "ProgramTitle.h"
 #include "components/Application.h"
 #include "components/SystemLibraries.h"
+#include "components/Text.h"
 #include "foMain/foMain.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -7,7 +9,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     NarrowDllSearch();
     try {
         Application().Initialize();
-        Application().SetTitle("Quorvel Brimlet Pack");
+        Application().SetTitle(WideToUtf8(kProgramTitle));
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
         // A window that cannot be built has nothing to show but the error.

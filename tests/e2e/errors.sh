@@ -70,7 +70,6 @@ start_installer
 wait_form 60 || fatal "the installer's window shows"
 read -r left top < <(form_origin)
 
-box_shown() { [ -n "$(probe windows | awk -F'\t' -v c="$CAPTION" '$1 == "#32770" && $2 == c && $5 == 1')" ]; }
 wait_until 30 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
 settled_screenshot box
 # While the box is up, the run stands still where it failed.

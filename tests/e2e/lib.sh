@@ -115,12 +115,12 @@ installed_count() {
     echo "$n"
 }
 
-# Starts the installer in the background; its pid is the Wine process (or
-# runuser around it) and ends when the program ends.
+# start_installer [ARGS...]: starts the installer in the background; its pid
+# is the Wine process (or runuser around it) and ends when the program ends.
 # INSTALLER_STARTED_MS is taken just before, so the process starts after it.
 start_installer() {
     INSTALLER_STARTED_MS=$(now_ms)
-    $QV_WINE_RUN "$QV_WINE" "$QV_INSTALLER" </dev/null >"$SCRATCH/installer.log" 2>&1 &
+    $QV_WINE_RUN "$QV_WINE" "$QV_INSTALLER" "$@" </dev/null >"$SCRATCH/installer.log" 2>&1 &
     installer_pid=$!
 }
 
@@ -245,6 +245,9 @@ absent_from() {
     done
     [ ${#present[@]} -eq 0 ] || { printf '       present: %s\n' "${present[@]}"; return 1; }
 }
+
+# A message box with the installer's caption is on the screen.
+box_shown() { [ -n "$(probe windows | awk -F'\t' -v c="$CAPTION" '$1 == "#32770" && $2 == c && $5 == 1')" ]; }
 
 # read_box SECONDS: reads and dismisses the installer's message box; sets
 # BOX_TEXT, BOX_OWNER, BOX_OWNER_ENABLED, BOX_ICON, BOX_BUTTONS, BOX_CLOSED.

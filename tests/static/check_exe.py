@@ -103,6 +103,10 @@ ICON_BITS = 32
 WINDOW_NAME = "TFORM1"
 WINDOW_START = b"object Form1: TForm1"
 
+# libstdc++'s own terminate handler writes these to a console the installer
+# does not have; they mark that the program's own handler was not linked in.
+CONSOLE_TERMINATE_TEXTS = (b"terminate called after throwing", b"terminate called without an active exception")
+
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 TRUST_NAMESPACES = ("urn:schemas-microsoft-com:asm.v2", "urn:schemas-microsoft-com:asm.v3")
 COMMON_CONTROLS = "microsoft.windows.common-controls"
@@ -570,6 +574,12 @@ def check_manifest_dpi_aware(exe):
         raise CheckFailure("manifest declares no DPI awareness")
 
 
+def check_own_terminate_handler(exe):
+    found = [text.decode("ascii") for text in CONSOLE_TERMINATE_TEXTS if text in exe.raw]
+    if found:
+        raise CheckFailure("holds libstdc++'s console terminate handler: " + ", ".join(repr(t) for t in found))
+
+
 # --- running the checks --------------------------------------------------------------
 
 
@@ -614,6 +624,7 @@ def run_checks(exe_path, payload, cpu):
     record("manifest execution level", check_manifest_execution_level, exe)
     record("manifest common controls", check_manifest_common_controls, exe)
     record("manifest dpi aware", check_manifest_dpi_aware, exe)
+    record("own terminate handler", check_own_terminate_handler, exe)
     return results
 
 
@@ -818,6 +829,10 @@ def fault_cases(exe, pack, cpu):
          lambda raw, _: replace_resource(exe, raw, RT_MANIFEST, 1, LANG_NEUTRAL,
                                          manifest_text(MANIFEST_TRUST % b"asInvoker", MANIFEST_DPI)),
          cpu, set()),
+    ] + [
+        ("holds %r" % text.decode("ascii"),
+         lambda raw, _, text=text: append_section(exe, raw, text + b"\0"), cpu, {"own terminate handler"})
+        for text in CONSOLE_TERMINATE_TEXTS
     ]
 
 

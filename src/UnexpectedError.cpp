@@ -1,0 +1,38 @@
+#include "ProgramTitle.h"
+
+#include <windows.h>
+
+#include <exception>
+
+namespace {
+
+LONG stopping = 0;
+
+DWORD CALLBACK ShowStopped(LPVOID) noexcept
+{
+    ::MessageBoxW(nullptr, L"The installer met an unexpected error and has stopped.", kProgramTitle,
+                  MB_OK | MB_ICONERROR);
+    return 0;
+}
+
+}  // namespace
+
+// std::terminate's handler, ours in place of libstdc++'s: that one writes to
+// a console this GUI program does not have and brings the demangler and
+// printf into the exe.
+void __gnu_cxx::__verbose_terminate_handler()
+{
+    // The box runs on a thread of its own: its message loop on this thread
+    // would run the stopped program's timers and posted messages. A second
+    // error waits for the first box to end the process.
+    if (::InterlockedExchange(&stopping, 1) == 0) {
+        if (HANDLE thread = ::CreateThread(nullptr, 0, &ShowStopped, nullptr, 0, nullptr))
+            ::WaitForSingleObject(thread, INFINITE);
+        else
+            ShowStopped(nullptr);
+        // No destructors or exit handlers run over a state that broke.
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+    }
+    for (;;)
+        ::Sleep(INFINITE);
+}

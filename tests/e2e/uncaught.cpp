@@ -1,0 +1,76 @@
+// uncaught: a program that stops on an error nothing catches, linked with the
+// installer's own terminate handler (src/UnexpectedError.cpp).
+//
+//   uncaught thrown   throws out of main
+//   uncaught window   throws out of a noexcept step that a window's timer
+//                     runs; prints "reentered" should the window procedure
+//                     run again after that (it must not while the box shows)
+#include <windows.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void Out(const char* text)
+{
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+}
+
+[[noreturn]] void Throw()
+{
+    throw std::runtime_error("nothing catches this");
+}
+
+// The installer's handlers run as noexcept steps: an error leaving one stops
+// the program where it is, inside the window procedure.
+void Step() noexcept
+{
+    Throw();
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static int ticks = 0;
+    if (message == WM_TIMER) {
+        if (++ticks > 1) {
+            Out("reentered\n");
+            return 0;
+        }
+        Step();
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+int InWindow()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &WindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QvUncaught";
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(0, L"QvUncaught", L"uncaught", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                    100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window)
+        return 1;
+    ::SetTimer(window, 1, 10, nullptr);
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&message);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string how = argc == 2 ? argv[1] : "";
+    if (how == "thrown")
+        Throw();
+    if (how == "window")
+        return InWindow();
+    Out("usage: uncaught thrown|window\n");
+    return 2;
+}
