@@ -1,3 +1,5 @@
+#include "UnexpectedError.h"
+
 #include "ProgramTitle.h"
 
 #include <windows.h>
@@ -7,6 +9,7 @@
 namespace {
 
 LONG stopping = 0;
+bool withoutBox = false;
 
 DWORD CALLBACK ShowStopped(LPVOID) noexcept
 {
@@ -26,6 +29,8 @@ void __gnu_cxx::__verbose_terminate_handler()
     // would run the stopped program's timers and posted messages. A second
     // error waits for the first box to end the process.
     if (::InterlockedExchange(&stopping, 1) == 0) {
+        if (withoutBox)
+            ::TerminateProcess(::GetCurrentProcess(), 3);
         if (HANDLE thread = ::CreateThread(nullptr, 0, &ShowStopped, nullptr, 0, nullptr))
             ::WaitForSingleObject(thread, INFINITE);
         else
@@ -35,4 +40,9 @@ void __gnu_cxx::__verbose_terminate_handler()
     }
     for (;;)
         ::Sleep(INFINITE);
+}
+
+void StopWithoutBoxOnUnexpectedError()
+{
+    withoutBox = true;
 }

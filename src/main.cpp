@@ -1,21 +1,116 @@
 #include "ProgramTitle.h"
+#include "UnexpectedError.h"
 #include "components/Application.h"
+#include "components/Streams.h"
 #include "components/SystemLibraries.h"
 #include "components/Text.h"
+#include "foMain/InstallLog.h"
 #include "foMain/foMain.h"
+#include "rules/CommandLine.h"
+#include "rules/ErrorTexts.h"
+#include "rules/LogLines.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> Arguments()
 {
-    NarrowDllSearch();
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; argv && i < count; ++i)
+        arguments.push_back(WideToUtf8(argv[i]));
+    ::LocalFree(argv);
+    return arguments;
+}
+
+std::string Joined(const std::vector<std::string>& arguments)
+{
+    std::string joined;
+    for (const std::string& argument : arguments)
+        joined += (joined.empty() ? "" : " ") + argument;
+    return joined;
+}
+
+std::string ProgramVersion()
+{
+    try {
+        const TResourceStream version(HInstance, "#1", "#16");
+        return rules::FileVersionOf(version.Bytes());
+    } catch (const std::exception&) {
+        return "(no version)";
+    }
+}
+
+void ShowUsage(const std::string& unknown)
+{
+    const std::string text = (unknown.empty() ? "" : "Unknown option: " + unknown + "\n\n") + rules::UsageText();
+    ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), kProgramTitle,
+                  MB_OK | (unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR));
+}
+
+// The run with a window: the timer starts it, the user ends the program.
+// Without one (/S): at once, without pauses, and the program ends with it.
+int Install(bool silent)
+{
+    if (silent)
+        Application().ShowNoBoxes();
     try {
         Application().Initialize();
         Application().SetTitle(WideToUtf8(kProgramTitle));
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
         // A window that cannot be built has nothing to show but the error.
+        InstallLog().Write("error: " + rules::WithFullStop(error.what()));
         Application().ShowException(error.what());
-        return 1;
+        return rules::kRunStopped;
     }
-    Application().Run();
-    return 0;
+    if (silent) {
+        Form1->Silent = true;
+        Form1->Timer1->SetEnabled(false);
+        try {
+            Form1->RecordedInstall();
+        } catch (const std::exception&) {
+            // Recorded in the exit code and the log; nobody to show it to.
+        }
+    } else {
+        Application().Run();
+    }
+    return Form1->ExitCode;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    NarrowDllSearch();
+    const std::vector<std::string> arguments = Arguments();
+    const rules::RunOptions options = rules::ParseCommandLine(arguments);
+    if (options.silent)
+        StopWithoutBoxOnUnexpectedError();
+    if (options.usage || !options.unknown.empty()) {
+        if (!options.silent)
+            ShowUsage(options.unknown);
+        return options.unknown.empty() ? rules::kInstalled : rules::kBadCommandLine;
+    }
+    if (!options.logPath.empty()) {
+        try {
+            InstallLog().Open(Utf8ToWide(options.logPath));
+        } catch (const std::exception& error) {
+            if (!options.silent)
+                ::MessageBoxW(nullptr, Utf8ToWide(rules::WithFullStop(error.what())).c_str(), kProgramTitle,
+                              MB_OK | MB_ICONERROR);
+            return rules::kBadCommandLine;
+        }
+    }
+    InstallLog().Write("start: version " + ProgramVersion() + ", arguments: " + Joined(arguments));
+    const int exitCode = Install(options.silent);
+    InstallLog().Write("end: exit code " + std::to_string(exitCode) +
+                       (exitCode == rules::kInstalled ? " (installed)" : " (not installed)"));
+    return exitCode;
 }

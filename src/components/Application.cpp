@@ -166,6 +166,8 @@ void TApplication::HandleException(const std::exception& error) noexcept
 
 void TApplication::ShowException(const std::string& utf8Message)
 {
+    if (!showBoxes_)
+        return;
     const std::wstring text = Utf8ToWide(rules::WithFullStop(utf8Message));
     wchar_t caption[256] = {};
     ::GetWindowTextW(window_.get(), caption, 256);

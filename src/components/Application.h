@@ -68,6 +68,8 @@ public:
         return 0;
     }
     void HandleException(const std::exception& error) noexcept;
+    // Without a window (/S) no box is ever shown; errors reach the log.
+    void ShowNoBoxes() { showBoxes_ = false; }
     // The standard error box: the text with the full-stop rule, the title as
     // caption, the error icon and one OK button.
     void ShowException(const std::string& utf8Message);
@@ -102,6 +104,7 @@ private:
     TForm* activeForm_ = nullptr;
     bool terminated_ = false;
     bool inMoveLoop_ = false;
+    bool showBoxes_ = true;
     std::vector<HWND> heldForMove_;
 };
 

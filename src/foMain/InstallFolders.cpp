@@ -1,5 +1,8 @@
 #include "foMain.h"
 
+#include "../components/Text.h"
+#include "InstallLog.h"
+
 #include <shlobj.h>
 
 #include <memory>
@@ -9,6 +12,23 @@ namespace {
 struct TaskMemFree {
     void operator()(void* memory) const { ::CoTaskMemFree(memory); }
 };
+
+// Makes one folder; whether it was made, found or neither goes to the log
+// only.
+void CreateFolder(const std::wstring& folder)
+{
+    const std::string path = WideToUtf8(folder);
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+        InstallLog().Write("folder made: " + path);
+        return;
+    }
+    const DWORD reason = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        InstallLog().Write("folder found: " + path);
+    else
+        InstallLog().Write("folder not made: " + path + ": " + SystemText(reason));
+}
 
 }  // namespace
 
@@ -27,7 +47,6 @@ void TForm1::CreateInstallFolders()
     SoundsFolder = companion + L"/sounds";
     // The companion's own folder first, so the pack installs on an account
     // where the companion has not run yet.
-    ::CreateDirectoryW(companion.c_str(), nullptr);
-    ::CreateDirectoryW(SkinsFolder.c_str(), nullptr);
-    ::CreateDirectoryW(SoundsFolder.c_str(), nullptr);
+    for (const std::wstring& folder : {companion, SkinsFolder, SoundsFolder})
+        CreateFolder(folder);
 }

@@ -7,6 +7,28 @@
 #include "../components/Text.h"
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
+#include "InstallLog.h"
+
+#include <string>
+
+namespace {
+
+// Deletes one of the companion's list pages; its absence is no error.
+void DeletePage(const std::wstring& page)
+{
+    const std::string path = WideToUtf8(page);
+    if (::DeleteFileW(page.c_str())) {
+        InstallLog().Write("page deleted: " + path);
+        return;
+    }
+    const DWORD reason = ::GetLastError();
+    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
+        InstallLog().Write("page already absent: " + path);
+    else
+        InstallLog().Write("page not deleted: " + path + ": " + SystemText(reason));
+}
+
+}  // namespace
 
 void TForm1::InstallAll()
 {
@@ -31,8 +53,8 @@ void TForm1::InstallAll()
         lblCount->SetCaption(std::to_string(position));
         Application().ProcessMessages();
     }
-    ::DeleteFileW((SkinsFolder + L"/skinlist.html").c_str());
-    ::DeleteFileW((SoundsFolder + L"/sounds.html").c_str());
+    DeletePage(SkinsFolder + L"/skinlist.html");
+    DeletePage(SoundsFolder + L"/sounds.html");
     lblINfo->SetCaption("Finished!");
     lblEveryUser->SetVisible(true);
     ProgressBar1->SetVisible(false);
@@ -53,6 +75,10 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
         }
     }
+    InstallLog().Write("written: " + WideToUtf8(filePath) + " (" + std::to_string(item.Size()) + " bytes)");
     Application().ProcessMessages();
-    ::Sleep(100);
+    // The pause lets a person see the progress; without a window there is
+    // nobody to see it.
+    if (!Silent)
+        ::Sleep(100);
 }

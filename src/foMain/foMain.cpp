@@ -1,6 +1,8 @@
 #include "foMain.h"
 
 #include "../components/Application.h"
+#include "../rules/ErrorTexts.h"
+#include "InstallLog.h"
 
 #include <utility>
 
@@ -70,7 +72,19 @@ void TForm1::Timer1Timer(TObject*)
         bool& installing;
         ~RunEnds() { installing = false; }
     } runEnds{installing_};
-    InstallAll();
+    RecordedInstall();
+}
+
+void TForm1::RecordedInstall()
+{
+    try {
+        InstallAll();
+        ExitCode = rules::kInstalled;
+    } catch (const std::exception& error) {
+        ExitCode = rules::kRunStopped;
+        InstallLog().Write("error: " + rules::WithFullStop(error.what()));
+        throw;
+    }
 }
 
 void TForm1::Label1Click(TObject*)

@@ -3,6 +3,7 @@
 #include "../components/Form.h"
 #include "../components/ProgressBar.h"
 #include "../components/Timer.h"
+#include "../rules/CommandLine.h"
 
 #include <string>
 
@@ -32,6 +33,10 @@ public:
     // Made for the current native window and handed to it; the window
     // releases it.
     HRGN WindowRegion = nullptr;
+    // Without a window (/S): no pauses after the copies.
+    bool Silent = false;
+    // What the process ends with: 0 once a run has installed everything.
+    int ExitCode = rules::kRunStopped;
 
     void FormCreate(TObject* sender);
     void FormActivate(TObject* sender);
@@ -41,6 +46,9 @@ public:
 
     void CreateInstallFolders();
     void InstallAll();
+    // InstallAll with its outcome kept: ExitCode, and the error's words in
+    // the log. The error still leaves it, for the standard error box.
+    void RecordedInstall();
     void ExtractResourceToFile(const std::string& resourceName, const std::string& resourceType,
                                const std::wstring& filePath);
 

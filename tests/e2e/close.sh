@@ -49,7 +49,7 @@ else
     check "the sounds page is deleted" test ! -e "$SOUNDS/sounds.html"
 fi
 if [ -z "$installer_pid" ]; then
-    check_eq "the program's exit code" 0 "$INSTALLER_RC"
+    check_eq "the exit code tells everything was installed" 0 "$INSTALLER_RC"
     windows=$(probe windows)
     printf '%s\n' "$windows" >"$ART/windows-after.txt"
     check "no installer window is left" test -z "$(awk -F'\t' '$1 == "TForm1" || $1 == "TApplication"' <<<"$windows")"

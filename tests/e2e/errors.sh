@@ -105,5 +105,5 @@ screenshot after-box
 
 click_glyph "$left" "$top"
 check "the close glyph then ends the program" wait_installer_gone 20
-check_eq "the program's exit code" 0 "${INSTALLER_RC:-}"
+check_eq "the exit code tells the run stopped on an error" 1 "${INSTALLER_RC:-}"
 finish

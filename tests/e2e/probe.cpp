@@ -16,7 +16,8 @@
 //                           and keeps it for SECONDS or until it is closed
 //   read-box CAPTION SECONDS
 //                           waits for a message box (#32770) with CAPTION,
-//                           prints text=, owner=, owner-enabled=, icon=,
+//                           prints text= (line breaks as blanks), owner=,
+//                           owner-enabled=, icon=,
 //                           buttons=, then presses OK and waits for it to go
 //   message CODE            the system's text for an error code, trimmed of
 //                           trailing blanks, control characters and dots
@@ -271,7 +272,7 @@ int ReadBox(const std::wstring& caption, double seconds)
     wchar_t text[4096] = {};
     ::GetDlgItemTextW(box, 0xFFFF, text, 4096);
     HWND owner = ::GetWindow(box, GW_OWNER);
-    Line("text=" + Utf8(text));
+    Line("text=" + Utf8(OneLine(text)));
     Line("owner=" + Utf8(ClassOf(owner)));
     Line(std::string("owner-enabled=") + (owner && ::IsWindowEnabled(owner) ? "1" : "0"));
     // The box may not be painted yet when it first shows.

@@ -1,0 +1,39 @@
+#include "InstallLog.h"
+
+#include "../components/Exceptions.h"
+#include "../components/Text.h"
+#include "../rules/LogLines.h"
+
+TInstallLog& InstallLog()
+{
+    static TInstallLog log;
+    return log;
+}
+
+void TInstallLog::Open(const std::wstring& path)
+{
+    // Adding only: lines from earlier runs stay, and others may read along.
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD reason = ::GetLastError();
+        throw Exception("Cannot open the log file \"" + WideToUtf8(path) + "\". " + SystemText(reason));
+    }
+    file_.reset(file);
+}
+
+void TInstallLog::Write(std::string_view utf8Event) noexcept
+{
+    if (!file_)
+        return;
+    try {
+        SYSTEMTIME now{};
+        ::GetSystemTime(&now);
+        const std::string line = rules::LogLine(
+            {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, utf8Event);
+        DWORD written = 0;
+        ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    } catch (...) {
+        // Out of memory for one line: the run goes on without it.
+    }
+}

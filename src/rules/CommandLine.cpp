@@ -1,0 +1,51 @@
+#include "CommandLine.h"
+
+#include <cctype>
+
+namespace rules {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+RunOptions ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    RunOptions options;
+    constexpr std::string_view kLog = "/LOG=";
+    for (const std::string& argument : arguments) {
+        if (SameIgnoringCase(argument, "/S"))
+            options.silent = true;
+        else if (argument == "/?")
+            options.usage = true;
+        else if (argument.size() > kLog.size() && SameIgnoringCase(argument.substr(0, kLog.size()), kLog))
+            options.logPath = argument.substr(kLog.size());
+        else if (options.unknown.empty())
+            options.unknown = argument;
+    }
+    return options;
+}
+
+std::string UsageText()
+{
+    return "Usage: QuorvelBrimletPack.exe [/S] [/LOG=<file>] [/?]\n"
+           "\n"
+           "/S\tinstall without a window or a message box\n"
+           "/LOG=<file>\tadd a record of the run to <file>, whose folder must exist\n"
+           "/?\tshow this text\n"
+           "\n"
+           "Exit codes: 0 installed; 1 the install stopped on an error; "
+           "2 bad command line or log file; 3 unexpected error; 4 damaged installer.";
+}
+
+}  // namespace rules

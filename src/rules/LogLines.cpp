@@ -1,0 +1,60 @@
+#include "LogLines.h"
+
+#include <cstdint>
+
+namespace rules {
+
+namespace {
+
+// Zero-padded decimal; no printf, which would bring its whole machinery in.
+void Append(std::string& text, int value, int width)
+{
+    std::string digits = std::to_string(value);
+    text.append(digits.size() < static_cast<size_t>(width) ? width - digits.size() : 0, '0');
+    text += digits;
+}
+
+}  // namespace
+
+std::string LogLine(const UtcTime& t, std::string_view event)
+{
+    std::string line;
+    Append(line, t.year, 4);
+    line += '-';
+    Append(line, t.month, 2);
+    line += '-';
+    Append(line, t.day, 2);
+    line += 'T';
+    Append(line, t.hour, 2);
+    line += ':';
+    Append(line, t.minute, 2);
+    line += ':';
+    Append(line, t.second, 2);
+    line += "Z ";
+    line += event;
+    line += "\r\n";
+    return line;
+}
+
+std::string FileVersionOf(std::string_view resource)
+{
+    const auto u32 = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(resource[at + i])) << (8 * i);
+        return value;
+    };
+    // The fixed part starts 32-bit aligned; its version words follow the
+    // signature and the structure version.
+    for (size_t at = 0; at + 16 <= resource.size(); at += 4) {
+        if (u32(at) != 0xFEEF04BD)
+            continue;
+        const uint32_t high = u32(at + 8);
+        const uint32_t low = u32(at + 12);
+        return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." +
+               std::to_string(low >> 16) + "." + std::to_string(low & 0xFFFF);
+    }
+    return {};
+}
+
+}  // namespace rules

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rules {
+
+// A moment in UTC, as the system gives it.
+struct UtcTime {
+    int year, month, day, hour, minute, second;
+};
+
+// One line of the run's log: the ISO 8601 UTC time, a blank, the event and
+// a CR LF ("2026-12-16T07:05:09Z written C:\...\x.mp3 (8124 bytes)").
+std::string LogLine(const UtcTime& time, std::string_view event);
+
+// The file version "a.b.c.d" from a version resource as stored (the fixed
+// part with its signature 0xFEEF04BD); empty when there is none.
+std::string FileVersionOf(std::string_view versionResource);
+
+}  // namespace rules
