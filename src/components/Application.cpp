@@ -118,6 +118,10 @@ void TApplication::ProcessMessages()
 
 void TApplication::Terminate()
 {
+    // Marked here as well: a modal loop of the system's that meets the quit
+    // message (the move loop of a drag, under Wine) may end on it without
+    // passing it on, and the message loop would never see it.
+    terminated_ = true;
     ::PostQuitMessage(0);
 }
 

@@ -1,10 +1,19 @@
 #!/bin/bash
-# A long drag held across the start of the run: pressed on the disc as soon
-# as the window shows and moved slowly until well past the start timer's
-# second. The window follows the mouse while the button is held, stops at
-# the release and stays put when the mouse moves on without a button; the
-# run happens once and installs everything.
+# Usage (through with-wine.sh): drag.sh across-start|close-while-held
+#
+#   across-start      a long drag held across the start of the run: pressed
+#                     on the disc as soon as the window shows and moved
+#                     slowly until well past the start timer's second. The
+#                     window follows the mouse while the button is held,
+#                     stops at the release and stays put when the mouse moves
+#                     on without a button; the run happens once and installs
+#                     everything.
+#   close-while-held  the window is closed (as the task bar does) while it is
+#                     being dragged: the program ends once the drag is over.
 . "$(dirname "$0")/lib.sh"
+
+case=${1:?usage: drag.sh across-start|close-while-held}
+case $case in across-start | close-while-held) ;; *) fatal "known case" "unknown case: $case" ;; esac
 
 make_install_folders
 start_installer
@@ -34,6 +43,13 @@ for _ in 1 2 3 4 5; do step; done
 moved() { [ "$(place)" != "$left $top" ]; }
 wait_until 10 moved || fatal "the window moves with the mouse"
 # From here the system's move loop has the mouse.
+if [ "$case" = close-while-held ]; then
+    probe close TForm1 || fatal "the close is sent"
+    for _ in 1 2 3 4 5; do step; done
+    xdotool mouseup 1
+    check "the program ends once the drag is over" wait_installer_gone 60
+    finish
+fi
 at_hold=$(installed_count)
 echo "       dragging with $at_hold files installed"
 places=()

@@ -285,6 +285,31 @@ TEST(ComponentTest, WindowTheSystemWillNotCreateIsAnErrorWithNothingLeftBehind)
     EXPECT_EQ(::FindWindowW(L"TTestForm", nullptr), nullptr);
 }
 
+namespace {
+
+bool safetyQuitPosted = false;
+
+void CALLBACK PostSafetyQuit(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    safetyQuitPosted = true;
+    ::PostQuitMessage(0);
+}
+
+}  // namespace
+
+TEST(ComponentTest, TerminateEndsTheLoopEvenWhenANestedLoopTookTheQuitMessage)
+{
+    Application().Terminate();
+    // What the system's move loop does with it under Wine.
+    MSG quit;
+    ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    // Ends a loop that would otherwise wait for good.
+    ASSERT_NE(::SetTimer(nullptr, 0, 10000, &PostSafetyQuit), 0u);
+    Application().Run();
+    EXPECT_FALSE(safetyQuitPosted) << "the loop waited for a quit message after Terminate";
+}
+
 TEST(ComponentTest, ProgressBarPositionIsReadBackFromTheControl)
 {
     TestForm form(Form("  object P: TProgressBar\n    Left = 0\n    Top = 0\n    Width = 100\n    Height = 10\n  end\n"));
