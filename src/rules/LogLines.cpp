@@ -18,19 +18,18 @@ void Append(std::string& text, int value, int width)
 
 std::string LogLine(const UtcTime& t, std::string_view event)
 {
+    const struct {
+        int value;
+        int width;
+        char after;
+    } fields[] = {{t.year, 4, '-'}, {t.month, 2, '-'}, {t.day, 2, 'T'},
+                  {t.hour, 2, ':'}, {t.minute, 2, ':'}, {t.second, 2, 'Z'}};
     std::string line;
-    Append(line, t.year, 4);
-    line += '-';
-    Append(line, t.month, 2);
-    line += '-';
-    Append(line, t.day, 2);
-    line += 'T';
-    Append(line, t.hour, 2);
-    line += ':';
-    Append(line, t.minute, 2);
-    line += ':';
-    Append(line, t.second, 2);
-    line += "Z ";
+    for (const auto& field : fields) {
+        Append(line, field.value, field.width);
+        line += field.after;
+    }
+    line += ' ';
     line += event;
     line += "\r\n";
     return line;
