@@ -9,6 +9,7 @@ packages=(
   wine wine64 fonts-wine
   xvfb xauth xdotool x11-utils imagemagick
   icoutils python3-pefile python3-mutagen file util-linux
+  osslsigncode openssl
 )
 
 missing=()

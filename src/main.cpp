@@ -1,6 +1,7 @@
 #include "ProgramTitle.h"
 #include "UnexpectedError.h"
 #include "components/Application.h"
+#include "components/Integrity.h"
 #include "components/Streams.h"
 #include "components/SystemLibraries.h"
 #include "components/Text.h"
@@ -97,6 +98,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         if (!options.silent)
             ShowUsage(options.unknown);
         return options.unknown.empty() ? rules::kInstalled : rules::kBadCommandLine;
+    }
+    // Before anything is made or written: a damaged download installs nothing.
+    if (!OwnFileIsIntact()) {
+        if (!options.silent)
+            ::MessageBoxW(nullptr, Utf8ToWide(rules::kDamagedInstallerText).c_str(), kProgramTitle,
+                          MB_OK | MB_ICONERROR);
+        return rules::kDamagedInstaller;
     }
     if (!options.logPath.empty()) {
         try {

@@ -580,6 +580,14 @@ def check_own_terminate_handler(exe):
         raise CheckFailure("holds libstdc++'s console terminate handler: " + ", ".join(repr(t) for t in found))
 
 
+def check_pe_checksum(exe):
+    # The installer refuses to run when this does not hold.
+    stored = exe.pe.OPTIONAL_HEADER.CheckSum
+    computed = exe.pe.generate_checksum()
+    if stored != computed:
+        raise CheckFailure("header checksum is 0x%08X, the file's bytes give 0x%08X" % (stored, computed))
+
+
 # --- running the checks --------------------------------------------------------------
 
 
@@ -625,6 +633,7 @@ def run_checks(exe_path, payload, cpu):
     record("manifest common controls", check_manifest_common_controls, exe)
     record("manifest dpi aware", check_manifest_dpi_aware, exe)
     record("own terminate handler", check_own_terminate_handler, exe)
+    record("pe checksum", check_pe_checksum, exe)
     return results
 
 
@@ -691,6 +700,13 @@ def replace_resource(exe, raw, rtype, name, language, content):
     set_word(raw, data.get_field_absolute_offset("Size"), len(content), "<I")
 
 
+def restamp_checksum(raw):
+    """Writes the checksum of the patched bytes, so that a case shows only its
+    own fault."""
+    pe = pefile.PE(data=bytes(raw), fast_load=True)
+    set_word(raw, pe.OPTIONAL_HEADER.get_field_absolute_offset("CheckSum"), pe.generate_checksum(), "<I")
+
+
 def write_at(raw, offset, data):
     raw[offset:offset + len(data)] = data
 
@@ -732,6 +748,7 @@ def fault_cases(exe, pack, cpu):
     version_region = (version_offset, version_offset + version_size)
     subsystem_offset = exe.pe.OPTIONAL_HEADER.get_field_absolute_offset("Subsystem")
     machine_offset = exe.pe.FILE_HEADER.get_field_absolute_offset("Machine")
+    checksum_offset = exe.pe.OPTIONAL_HEADER.get_field_absolute_offset("CheckSum")
 
     def data_middle(rtype, name, language):
         offset, size = resource_data_offset(exe, rtype, name, language)
@@ -833,6 +850,12 @@ def fault_cases(exe, pack, cpu):
         ("holds %r" % text.decode("ascii"),
          lambda raw, _, text=text: append_section(exe, raw, text + b"\0"), cpu, {"own terminate handler"})
         for text in CONSOLE_TERMINATE_TEXTS
+    ] + [
+        ("checksum left stale after a change in the DOS stub",
+         lambda raw, _: replace_once(raw, 0, 0x100, b"DOS mode", b"DOS MODE"), cpu, {"pe checksum"}),
+        ("checksum field zeroed", lambda raw, _: set_word(raw, checksum_offset, 0, "<I"), cpu, {"pe checksum"}),
+        ("checksum one off", lambda raw, _: set_word(raw, checksum_offset, exe.pe.OPTIONAL_HEADER.CheckSum + 1, "<I"),
+         cpu, {"pe checksum"}),
     ]
 
 
@@ -868,6 +891,8 @@ def self_test(exe_path, payload, cpu):
             raw = bytearray(original)
             try:
                 patch(raw, payload_copy)
+                if "pe checksum" not in must_fail:
+                    restamp_checksum(raw)
             except (RuntimeError, IndexError, struct.error, StopIteration, KeyError) as error:
                 print("FAIL %s: could not patch: %s" % (case, error))
                 failed += 1
@@ -891,6 +916,7 @@ def self_test(exe_path, payload, cpu):
             raw = bytearray(original)
             if patch:
                 patch(raw)
+                restamp_checksum(raw)
             patched = os.path.join(work, "cli.exe")
             with open(patched, "wb") as f:
                 f.write(raw)

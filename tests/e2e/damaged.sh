@@ -1,0 +1,42 @@
+#!/bin/bash
+# Usage (through with-wine.sh): damaged.sh flip|as-given
+#
+# An installer whose file is damaged says so and installs nothing:
+#   flip      runs a copy of QV_INSTALLER with one bit flipped inside a pack
+#             item
+#   as-given  runs QV_INSTALLER as it is, already damaged by the caller
+# The standard error box asks for a new download, nothing else shows, no
+# Quorvel folder is made, and OK ends the process with exit code 4.
+. "$(dirname "$0")/lib.sh"
+
+case=${1:?usage: damaged.sh flip|as-given}
+TEXT="This installer is damaged. Please download it again."
+
+case $case in
+flip)
+    damaged=$SCRATCH/$(basename "$QV_INSTALLER")
+    /usr/bin/python3 "$(dirname "$0")/flip_pack_byte.py" "$QV_INSTALLER" "$QV_PACK" "$damaged" ||
+        fatal "a damaged copy of the installer is made"
+    cmp -s "$QV_INSTALLER" "$damaged" && fatal "the copy differs from the installer"
+    give_to_account "$damaged"
+    QV_INSTALLER=$damaged
+    ;;
+as-given) ;;
+*) fatal "known case" "unknown case: $case" ;;
+esac
+
+start_installer
+wait_until 60 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
+settled_screenshot box
+probe windows >"$ART/windows.txt"
+check_eq "no installer window shows with the box" "" "$(awk -F'\t' '$1 == "TForm1"' "$ART/windows.txt")"
+check "the process waits while the box shows" installer_alive
+read_box 30 || fatal "the box can be read and closed"
+check_eq "the box's text" "$TEXT" "$BOX_TEXT"
+check_eq "the box's icon" error "$BOX_ICON"
+check_eq "the box's buttons" OK "$BOX_BUTTONS"
+check_eq "the box closes with OK" 1 "$BOX_CLOSED"
+wait_installer_gone 60 || fatal "the process ends once the box is closed"
+check_eq "the exit code" 4 "$INSTALLER_RC"
+check "no Quorvel folder is made" test ! -e "$QUORVEL"
+finish

@@ -1,0 +1,119 @@
+// The start-up check of the program's own file, on the real installer and on
+// copies of it changed the way a bad download or a tampered file would be.
+#include "../../src/components/Integrity.h"
+#include "../../src/rules/PeChecksum.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Where `part` lies in `bytes`; the test cannot mean anything without it.
+size_t OffsetOf(const std::string& bytes, const std::string& part)
+{
+    const size_t offset = bytes.find(part);
+    if (offset == std::string::npos || bytes.find(part, offset + 1) != std::string::npos)
+        throw std::runtime_error("not found once in the installer");
+    return offset;
+}
+
+std::string Utf16(const std::string& ascii)
+{
+    std::string wide;
+    for (const char c : ascii)
+        wide += {c, '\0'};
+    return wide;
+}
+
+void FlipInsidePackItem(std::string& exe)
+{
+    const std::string item = ReadBytes(PayloadPath(L"pack/{0d63b46d-b0df-46ff-bf73-d516d33bd81c}.zip"));
+    exe[OffsetOf(exe, item) + item.size() / 2] ^= 0x01;
+}
+
+void FlipInsideVersionBlock(std::string& exe)
+{
+    exe[OffsetOf(exe, Utf16("Brightwell Lane Audio")) + 2] ^= 0x20;
+}
+
+void StoreChecksumOfTheBytes(std::string& exe)
+{
+    const size_t field = rules::PeChecksumFieldOffset(exe).value();
+    const uint32_t before = rules::StoredPeChecksum(exe, field);
+    const uint32_t checksum = rules::PeChecksumOf(exe, field);
+    ASSERT_NE(checksum, before) << "the change must move the checksum";
+    for (int i = 0; i < 4; ++i)
+        exe[field + i] = static_cast<char>(checksum >> (8 * i));
+}
+
+struct IntegrityCase {
+    const char* name;
+    std::function<void(std::string&)> change;
+    bool intact;
+};
+
+}  // namespace
+
+class IntegrityTest : public testing::TestWithParam<IntegrityCase> {
+protected:
+    TempFolder folder;
+};
+
+TEST_P(IntegrityTest, CopyOfTheInstaller)
+{
+    std::string exe = ReadBytes(InstallerExePath());
+    GetParam().change(exe);
+    const std::wstring copy = folder / L"QuorvelBrimletPack.exe";
+    WriteBytes(copy, exe);
+    ASSERT_EQ(ReadBytes(copy), exe);
+    EXPECT_EQ(FileIsIntact(copy), GetParam().intact);
+}
+
+std::string CaseName(const testing::TestParamInfo<IntegrityCase>& tested) { return tested.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Copies, IntegrityTest, testing::Values(
+    IntegrityCase{"AsBuilt", [](std::string&) {}, true},
+    IntegrityCase{"ByteFlippedInPackItem", FlipInsidePackItem, false},
+    IntegrityCase{"ByteFlippedInVersionBlock", FlipInsideVersionBlock, false},
+    IntegrityCase{"ChangedWithChecksumRecomputed",
+                  [](std::string& exe) {
+                      FlipInsidePackItem(exe);
+                      StoreChecksumOfTheBytes(exe);
+                  },
+                  true},
+    IntegrityCase{"LastByteCutOff", [](std::string& exe) { exe.pop_back(); }, false},
+    IntegrityCase{"ByteAppended", [](std::string& exe) { exe += '\0'; }, false},
+    IntegrityCase{"Empty", [](std::string& exe) { exe.clear(); }, false}),
+    CaseName);
+
+TEST(IntegrityFileTest, RealInstallerIsIntact)
+{
+    EXPECT_TRUE(FileIsIntact(InstallerExePath()));
+}
+
+TEST(IntegrityFileTest, MissingFileIsNotIntact)
+{
+    const TempFolder folder;
+    EXPECT_FALSE(FileIsIntact(folder / L"missing.exe"));
+}
+
+// The file cannot be read while another program holds it without sharing.
+TEST(IntegrityFileTest, FileThatCannotBeOpenedIsNotIntact)
+{
+    const TempFolder folder;
+    const std::wstring copy = folder / L"held.exe";
+    WriteBytes(copy, ReadBytes(InstallerExePath()));
+    ASSERT_TRUE(FileIsIntact(copy));
+    const UniqueFile held(::CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FileIsIntact(copy));
+}
+
+// This test program's own file, found through the module it runs from.
+TEST(IntegrityFileTest, OwnFileOfARunningProgramIsIntact)
+{
+    EXPECT_TRUE(OwnFileIsIntact());
+}
