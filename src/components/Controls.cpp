@@ -22,6 +22,7 @@ void TControl::SetVisible(bool visible)
         return;
     visible_ = visible;
     VisibilityChanged();
+    owner_.ControlChanged(*this, TControlChange::Visibility);
 }
 
 void TControl::Invalidate() const
@@ -117,9 +118,12 @@ const TFont& TLabel::Font() const
 
 void TLabel::SetCaption(std::string caption)
 {
+    const bool changed = caption != caption_;
     caption_ = std::move(caption);
     AdjustSize();
     Invalidate();
+    if (changed)
+        owner_.ControlChanged(*this, TControlChange::Caption);
 }
 
 void TLabel::SetProperty(const DescProperty& property)

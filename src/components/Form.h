@@ -43,6 +43,10 @@ public:
     // Raised by the application when this form becomes its active form.
     void DoActivate();
 
+    // Told after a control's caption or visibility has changed, for screen
+    // readers; also while the description is read, before any window.
+    virtual void ControlChanged(TControl&, TControlChange) {}
+
     // The component of that name and kind; throws if there is none.
     template <class T>
     T& Component(std::string_view name) const

@@ -25,6 +25,7 @@ TForm1::TForm1()
     Label2 = &Component<TLabel>("Label2");
     lblCount = &Component<TLabel>("lblCount");
     lblEveryUser = &Component<TLabel>("lblEveryUser");
+    ListForScreenReaders();
     DoCreate();
     HandleNeeded();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../components/Accessibility.h"
 #include "../components/Form.h"
 #include "../components/ProgressBar.h"
 #include "../components/Timer.h"
@@ -54,14 +55,20 @@ public:
 
     TNotifyEvent FindNotifyHandler(std::string_view name) override;
     TMouseMoveEvent FindMouseMoveHandler(std::string_view name) override;
+    void ControlChanged(TControl& control, TControlChange change) override;
 
 protected:
     const char* ClassName() const override { return "TForm1"; }
     void CreateWnd() override;
     void DoClose(TCloseAction& action) override;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // What screen readers are told of the window (ScreenReaders.cpp).
+    void ListForScreenReaders();
+
     bool installing_ = false;
+    TFormAccessibility accessibility_{*this};
 };
 
 extern TForm1* Form1;

@@ -1,15 +1,24 @@
 #!/bin/bash
-# Usage (through with-wine.sh): close.sh glyph|form|application after-run|during-run
+# Usage (through with-wine.sh): close.sh glyph|form|application|escape|reader after-run|during-run
 #
 # Ending the program: a click on the close glyph, WM_CLOSE to the TForm1
-# window, or WM_CLOSE to the TApplication window (the task bar button's
-# close). After the run the program ends at once; during the run it ends
+# window, WM_CLOSE to the TApplication window (the task bar button's
+# close), the Escape key on the focused window, or a screen reader in
+# another process pressing the "Close" button it reads. After the run the program ends at once; during the run it ends
 # only once the run has finished: every file copied and both pages deleted.
 . "$(dirname "$0")/lib.sh"
 
-how=${1:?usage: close.sh glyph|form|application after-run|during-run}
-when=${2:?usage: close.sh glyph|form|application after-run|during-run}
-case $how in glyph | form | application) ;; *) fatal "known way to close" "unknown: $how" ;; esac
+how=${1:?usage: close.sh glyph|form|application|escape|reader after-run|during-run}
+when=${2:?usage: close.sh glyph|form|application|escape|reader after-run|during-run}
+case $how in glyph | form | application | escape | reader) ;; *) fatal "known way to close" "unknown: $how" ;; esac
+
+foreground_is_form() { [ "$(probe foreground)" = TForm1 ]; }
+# The keys go where X has its focus: a click on the logo gives it the window.
+press_escape() {
+    xdotool mousemove $((left + 186)) $((top + 260)) click 1
+    wait_until 10 foreground_is_form || return 1
+    xdotool key Escape
+}
 case $when in after-run | during-run) ;; *) fatal "known moment" "unknown: $when" ;; esac
 
 close_installer() {
@@ -17,6 +26,8 @@ close_installer() {
     glyph) click_glyph "$left" "$top" ;;
     form) probe close TForm1 ;;
     application) probe close TApplication ;;
+    escape) press_escape ;;
+    reader) probe press TForm1 Close ;;
     esac
 }
 

@@ -30,10 +30,23 @@
 //                           waits for a message box with CAPTION and prints
 //                           the screen point "x y" in the middle of its OK
 //                           button (for a click as a person makes it)
+//   accessible CLASS        reads the client area of the top-level window of
+//                           CLASS as a screen reader does: the area itself,
+//                           then each child, one a line:
+//                           role<TAB>name<TAB>visible<TAB>window class
+//                           (role as a word, or "-" when the object gives
+//                           none; the window class of a child that is a
+//                           native window, "-" for the rest)
+//   press CLASS NAME        runs the default action of the child named NAME
+//                           of the client area of the window of CLASS
 #include <windows.h>
+
+#include <ole2.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -382,12 +395,150 @@ int Hold(const std::wstring& path, double seconds)
     return 0;
 }
 
+// Screen-reader access. IIDs by __uuidof: MinGW's liboleacc.a holds
+// IID_IAccessible as code, not as the GUID.
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class T>
+using ComRef = std::unique_ptr<T, ComRelease>;
+
+VARIANT ChildId(LONG id)
+{
+    VARIANT variant{};
+    variant.vt = VT_I4;
+    variant.lVal = id;
+    return variant;
+}
+
+std::wstring Taken(BSTR text)
+{
+    std::wstring taken = text ? std::wstring(text, ::SysStringLen(text)) : L"";
+    ::SysFreeString(text);
+    return taken;
+}
+
+std::string RoleWord(IAccessible& object, LONG id)
+{
+    VARIANT role{};
+    if (FAILED(object.get_accRole(ChildId(id), &role)) || role.vt != VT_I4)
+        return "-";
+    switch (role.lVal) {
+    case ROLE_SYSTEM_CLIENT: return "client";
+    case ROLE_SYSTEM_DIALOG: return "dialog";
+    case ROLE_SYSTEM_WINDOW: return "window";
+    case ROLE_SYSTEM_STATICTEXT: return "statictext";
+    case ROLE_SYSTEM_PUSHBUTTON: return "pushbutton";
+    case ROLE_SYSTEM_PROGRESSBAR: return "progressbar";
+    default: return std::to_string(role.lVal);
+    }
+}
+
+struct Element {
+    std::string role;
+    std::wstring name;
+    bool visible;
+    std::wstring windowClass;  // "-" for a simple element
+};
+
+Element Describe(IAccessible& object, LONG id, HWND window)
+{
+    Element element{RoleWord(object, id), L"", false, window ? ClassOf(window) : L"-"};
+    BSTR name = nullptr;
+    object.get_accName(ChildId(id), &name);
+    element.name = Taken(name);
+    VARIANT state{};
+    if (SUCCEEDED(object.get_accState(ChildId(id), &state)) && state.vt == VT_I4)
+        element.visible = !(state.lVal & STATE_SYSTEM_INVISIBLE);
+    else
+        element.visible = window && ::IsWindowVisible(window);
+    return element;
+}
+
+ComRef<IAccessible> ClientOf(const std::wstring& className)
+{
+    HWND window = ::FindWindowW(className.c_str(), nullptr);
+    IAccessible* object = nullptr;
+    if (!window || FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                       __uuidof(IAccessible), reinterpret_cast<void**>(&object))))
+        return nullptr;
+    return ComRef<IAccessible>(object);
+}
+
+// The children as a reader without an enumerator finds them: by count and
+// number; a child that is an object of its own is read through it.
+template <class Visit>
+void ForEachChild(IAccessible& parent, Visit visit)
+{
+    LONG count = 0;
+    parent.get_accChildCount(&count);
+    for (LONG id = 1; id <= count; ++id) {
+        IDispatch* dispatch = nullptr;
+        IAccessible* own = nullptr;
+        if (parent.get_accChild(ChildId(id), &dispatch) == S_OK && dispatch) {
+            dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&own));
+            dispatch->Release();
+        }
+        const ComRef<IAccessible> child(own);
+        visit(id, child.get());
+    }
+}
+
+int ListAccessible(const std::wstring& className)
+{
+    const ComRef<IAccessible> client = ClientOf(className);
+    if (!client)
+        return Fail("no accessible client area in a window of class " + Utf8(className));
+    std::vector<Element> elements{Describe(*client, CHILDID_SELF, nullptr)};
+    ForEachChild(*client, [&](LONG id, IAccessible* own) {
+        HWND window = nullptr;
+        if (own && FAILED(::WindowFromAccessibleObject(own, &window)))
+            window = nullptr;
+        elements.push_back(own ? Describe(*own, CHILDID_SELF, window) : Describe(*client, id, nullptr));
+    });
+    for (const Element& element : elements)
+        Line(element.role + "\t" + Utf8(OneLine(element.name)) + "\t" + (element.visible ? "1" : "0") + "\t" +
+             Utf8(element.windowClass));
+    return 0;
+}
+
+int Press(const std::wstring& className, const std::wstring& name)
+{
+    const ComRef<IAccessible> client = ClientOf(className);
+    if (!client)
+        return Fail("no accessible client area in a window of class " + Utf8(className));
+    LONG found = 0;
+    ForEachChild(*client, [&](LONG id, IAccessible* own) {
+        BSTR text = nullptr;
+        if (!own && !found && SUCCEEDED(client->get_accName(ChildId(id), &text)) && Taken(text) == name)
+            found = id;
+    });
+    if (!found)
+        return Fail("no child named " + Utf8(name));
+    const HRESULT result = client->accDoDefaultAction(ChildId(found));
+    if (FAILED(result)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+        return Fail(std::string("the default action failed: ") + code);
+    }
+    return 0;
+}
+
+// COM for the probe's thread, while it reads another program's window.
+class ComThread {
+public:
+    ComThread() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComThread() { ::CoUninitialize(); }
+    ComThread(const ComThread&) = delete;
+    ComThread& operator=(const ComThread&) = delete;
+};
+
 int Usage()
 {
     Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
          "activate CLASS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
-         "box-button CAPTION SECONDS");
+         "box-button CAPTION SECONDS | accessible CLASS | press CLASS NAME");
     return 2;
 }
 
@@ -440,5 +591,13 @@ int main()
         return WaitHidden(args[1], args[2], seconds);
     if (command == L"box-button" && args.size() == 3 && ParseNumber(args[2], seconds))
         return BoxButton(args[1], seconds);
+    if (command == L"accessible" && args.size() == 2) {
+        const ComThread com;
+        return ListAccessible(args[1]);
+    }
+    if (command == L"press" && args.size() == 3) {
+        const ComThread com;
+        return Press(args[1], args[2]);
+    }
     return Usage();
 }
