@@ -67,7 +67,7 @@ int Install(bool silent)
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
         // A window that cannot be built has nothing to show but the error.
-        InstallLog().Write("error: " + rules::WithFullStop(error.what()));
+        InstallLog().Write({"error: ", rules::WithFullStop(error.what())});
         Application().ShowException(error.what());
         return rules::kRunStopped;
     }
@@ -116,9 +116,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             return rules::kBadCommandLine;
         }
     }
-    InstallLog().Write("start: version " + ProgramVersion() + ", arguments: " + Joined(arguments));
+    InstallLog().Write({"start: version ", ProgramVersion(), ", arguments: ", Joined(arguments)});
     const int exitCode = Install(options.silent);
-    InstallLog().Write("end: exit code " + std::to_string(exitCode) +
-                       (exitCode == rules::kInstalled ? " (installed)" : " (not installed)"));
+    InstallLog().Write({"end: exit code ", std::to_string(exitCode),
+                        exitCode == rules::kInstalled ? " (installed)" : " (not installed)"});
     return exitCode;
 }

@@ -188,16 +188,12 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* value) noexcept override
     {
-        return Text(id, value, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            return item ? S_FALSE : Standard().get_accValue(SelfId(), value);
-        }, &IAccessible::get_accValue);
+        return StandardText(id, value, &IAccessible::get_accValue);
     }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* description) noexcept override
     {
-        return Text(id, description, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            return item ? S_FALSE : Standard().get_accDescription(SelfId(), description);
-        }, &IAccessible::get_accDescription);
+        return StandardText(id, description, &IAccessible::get_accDescription);
     }
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) noexcept override
@@ -222,9 +218,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* help) noexcept override
     {
-        return Text(id, help, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            return item ? S_FALSE : Standard().get_accHelp(SelfId(), help);
-        }, &IAccessible::get_accHelp);
+        return StandardText(id, help, &IAccessible::get_accHelp);
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT id, LONG* topic) noexcept override
@@ -422,6 +416,15 @@ private:
                 return OnWindow(found->window, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
             return answer(owner, found->item);
         });
+    }
+
+    // A text that only the system's object has: none for the listed controls.
+    HRESULT StandardText(const VARIANT& id, BSTR* out,
+                         HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) noexcept
+    {
+        return Text(id, out, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
+            return item ? S_FALSE : (Standard().*property)(SelfId(), out);
+        }, property);
     }
 
     // The same for a property given as a VARIANT.

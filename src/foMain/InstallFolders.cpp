@@ -19,15 +19,15 @@ void CreateFolder(const std::wstring& folder)
 {
     const std::string path = WideToUtf8(folder);
     if (::CreateDirectoryW(folder.c_str(), nullptr)) {
-        InstallLog().Write("folder made: " + path);
+        InstallLog().Write({"folder made: ", path});
         return;
     }
     const DWORD reason = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        InstallLog().Write("folder found: " + path);
+        InstallLog().Write({"folder found: ", path});
     else
-        InstallLog().Write("folder not made: " + path + ": " + SystemText(reason));
+        InstallLog().Write({"folder not made: ", path, ": ", SystemText(reason)});
 }
 
 }  // namespace

@@ -22,15 +22,18 @@ void TInstallLog::Open(const std::wstring& path)
     file_.reset(file);
 }
 
-void TInstallLog::Write(std::string_view utf8Event) noexcept
+void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexcept
 {
     if (!file_)
         return;
     try {
+        std::string event;
+        for (std::string_view piece : utf8Event)
+            event += piece;
         SYSTEMTIME now{};
         ::GetSystemTime(&now);
         const std::string line = rules::LogLine(
-            {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, utf8Event);
+            {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, event);
         DWORD written = 0;
         ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "../components/Handles.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ public:
     // reason when it cannot, e.g. when its folder does not exist.
     void Open(const std::wstring& path);
     bool IsOpen() const { return static_cast<bool>(file_); }
-    // Never fails the run: a line that cannot be written is lost.
-    void Write(std::string_view utf8Event) noexcept;
+    // One event, in UTF-8 pieces joined here. Never fails the run: a line
+    // that cannot be written is lost.
+    void Write(std::initializer_list<std::string_view> utf8Event) noexcept;
 
 private:
     UniqueFile file_;

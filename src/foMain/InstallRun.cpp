@@ -18,14 +18,14 @@ void DeletePage(const std::wstring& page)
 {
     const std::string path = WideToUtf8(page);
     if (::DeleteFileW(page.c_str())) {
-        InstallLog().Write("page deleted: " + path);
+        InstallLog().Write({"page deleted: ", path});
         return;
     }
     const DWORD reason = ::GetLastError();
     if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
-        InstallLog().Write("page already absent: " + path);
+        InstallLog().Write({"page already absent: ", path});
     else
-        InstallLog().Write("page not deleted: " + path + ": " + SystemText(reason));
+        InstallLog().Write({"page not deleted: ", path, ": ", SystemText(reason)});
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
         }
     }
-    InstallLog().Write("written: " + WideToUtf8(filePath) + " (" + std::to_string(item.Size()) + " bytes)");
+    InstallLog().Write({"written: ", WideToUtf8(filePath), " (", std::to_string(item.Size()), " bytes)"});
     Application().ProcessMessages();
     // The pause lets a person see the progress; without a window there is
     // nobody to see it.

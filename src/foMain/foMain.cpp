@@ -83,7 +83,7 @@ void TForm1::RecordedInstall()
         ExitCode = rules::kInstalled;
     } catch (const std::exception& error) {
         ExitCode = rules::kRunStopped;
-        InstallLog().Write("error: " + rules::WithFullStop(error.what()));
+        InstallLog().Write({"error: ", rules::WithFullStop(error.what())});
         throw;
     }
 }

@@ -6,7 +6,7 @@
 # a KnownDLL):
 #   beside         planted beside the installer, as a web page can drop them
 #                  into a download folder: none is loaded, and the installer
-#                  installs as usual
+#                  installs as usual and answers a screen reader
 #   system-folder  the control: the fake common controls in the system
 #                  folder are loaded (so the test sees a real load), and the
 #                  installer stops with an error instead of using them
@@ -17,7 +17,7 @@ case=${1:?usage: planted.sh beside|system-folder}
 # Not version.dll: Wine's own user32 imports it, so Wine loads it with user32
 # when the process starts, before any code of the program can run (Windows'
 # user32 does not).
-NAMES=(comctl32 uxtheme dwmapi cryptbase)
+NAMES=(comctl32 uxtheme dwmapi cryptbase oleacc)
 
 downloads=$WINEPREFIX/drive_c/users/$QV_WINE_ACCOUNT/Downloads
 markers=$WINEPREFIX/drive_c/qv-markers
@@ -38,6 +38,9 @@ beside)
     start_installer
     wait_form 60 || fatal "the installer's window shows"
     wait_run_done 60 || fatal "the run completes"
+    # A screen reader's question makes the installer load the accessibility
+    # library.
+    probe accessible TForm1 >"$ART/accessible.txt" || fatal "the window answers a screen reader"
     check "every file is installed" cmp_installed 0 $((${#LINES[@]} - 1))
     check_eq "no planted DLL is loaded" "" "$(loaded)"
     click_glyph $(form_origin)

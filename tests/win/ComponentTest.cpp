@@ -32,9 +32,9 @@ public:
             return [this](TObject*) { ticks.push_back(Clock::now()); };
         if (name == "Throw")
             return [](TObject* sender) {
-                // Once: a timer's next ticks would keep showing boxes.
-                if (auto* timer = dynamic_cast<TTimer*>(sender))
-                    timer->SetEnabled(false);
+                // A timer's handler (the only one bound to it), once: the
+                // next ticks would keep showing boxes.
+                static_cast<TTimer*>(sender)->SetEnabled(false);
                 throw Exception("thrown by a handler");
             };
         return {};
