@@ -30,13 +30,6 @@ wait_until 60 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
 settled_screenshot box
 probe windows >"$ART/windows.txt"
 check_eq "no installer window shows with the box" "" "$(awk -F'\t' '$1 == "TForm1"' "$ART/windows.txt")"
-check "the process waits while the box shows" installer_alive
-read_box 30 || fatal "the box can be read and closed"
-check_eq "the box's text" "$TEXT" "$BOX_TEXT"
-check_eq "the box's icon" error "$BOX_ICON"
-check_eq "the box's buttons" OK "$BOX_BUTTONS"
-check_eq "the box closes with OK" 1 "$BOX_CLOSED"
-wait_installer_gone 60 || fatal "the process ends once the box is closed"
-check_eq "the exit code" 4 "$INSTALLER_RC"
+check_stopped_with_box "$TEXT" 4
 check "no Quorvel folder is made" test ! -e "$QUORVEL"
 finish

@@ -28,40 +28,13 @@ GLYPH_Y=47
 # Manifest lines in order, without their CR LF.
 mapfile -t LINES < <(tr -d '\r' <"$QV_PACK/CONTENTS.txt" | sed '/^$/d')
 
-failures=0
-checks=0
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 installer_pid=
 
-ok() { checks=$((checks + 1)); echo "ok   - $1"; }
-bad() {
-    checks=$((checks + 1))
-    failures=$((failures + 1))
-    echo "FAIL - $1"
-    shift
-    [ $# -gt 0 ] && printf '       %s\n' "$@"
-    return 0
-}
-# check DESCRIPTION COMMAND...: passes when COMMAND succeeds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then ok "$what"; else bad "$what" "not true: $*"; fi
-}
-# check_eq DESCRIPTION EXPECTED ACTUAL
-check_eq() {
-    if [ "$2" = "$3" ]; then ok "$1"; else bad "$1" "expected: $2" "actual:   $3"; fi
-}
-# A failed precondition: the remaining checks would mean nothing.
-fatal() {
-    bad "$@"
-    finish
-}
 finish() {
     stop_installer
     cp "$SCRATCH"/*.log "$ART"/ 2>/dev/null
-    echo "$((checks - failures)) of $checks checks passed; artifacts in $ART"
-    [ "$failures" -eq 0 ] && [ "$checks" -gt 0 ]
-    exit $?
+    report "; artifacts in $ART"
 }
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
@@ -267,4 +240,18 @@ read_box() {
 # Clicks the close glyph of the window at "left top".
 click_glyph() {
     xdotool mousemove $(($1 + GLYPH_X)) $(($2 + GLYPH_Y)) click 1
+}
+
+# check_stopped_with_box TEXT CODE: a program that stops on an error shows
+# the standard error box (TEXT, the error icon, OK) while its process waits;
+# OK ends it with exit code CODE.
+check_stopped_with_box() {
+    check "the process waits while the box shows" installer_alive
+    read_box 30 || fatal "the box can be read and closed"
+    check_eq "the box's text" "$1" "$BOX_TEXT"
+    check_eq "the box's icon" error "$BOX_ICON"
+    check_eq "the box's buttons" OK "$BOX_BUTTONS"
+    check_eq "the box closes with OK" 1 "$BOX_CLOSED"
+    wait_installer_gone 60 || fatal "the process ends once the box is closed"
+    check_eq "the exit code" "$2" "$INSTALLER_RC"
 }

@@ -15,31 +15,8 @@ installer=${1:?usage: signed.sh INSTALLER}
 : "${QV_SIGN_SCRIPT:?}" "${QV_HARNESS:?}" "${QV_WORK_PARENT:?}" "${QV_PROBE:?}" "${QV_PACK:?}" "${QV_ARTIFACTS:?}"
 e2e=$(dirname "$0")
 
-failures=0
-checks=0
-ok() { checks=$((checks + 1)); echo "ok   - $1"; }
-bad() {
-    checks=$((checks + 1))
-    failures=$((failures + 1))
-    echo "FAIL - $1"
-    shift
-    [ $# -gt 0 ] && printf '       %s\n' "$@"
-    return 0
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then ok "$what"; else bad "$what" "not true: $*"; fi
-}
-finish() {
-    echo "$((checks - failures)) of $checks checks passed"
-    [ "$failures" -eq 0 ] && [ "$checks" -gt 0 ]
-    exit $?
-}
-fatal() {
-    bad "$@"
-    finish
-}
+. "$e2e/checks.sh"
+finish() { report; }
 
 mkdir -p "$QV_WORK_PARENT" "$QV_ARTIFACTS"
 work=$(mktemp -d "$QV_WORK_PARENT/signed.XXXXXX") || fatal "a folder for the test's files"
