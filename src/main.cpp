@@ -41,7 +41,7 @@ std::string Joined(const std::vector<std::string>& arguments)
 std::string ProgramVersion()
 {
     try {
-        const TResourceStream version(HInstance, "#1", "#16");
+        const TResourceStream version(Application().Module(), "#1", "#16");
         return rules::FileVersionOf(version.Bytes());
     } catch (const std::exception&) {
         return "(no version)";

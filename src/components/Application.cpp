@@ -4,10 +4,9 @@
 #include "Exceptions.h"
 #include "Form.h"
 #include "Text.h"
+#include "WindowClass.h"
 
 #include <algorithm>
-
-HMODULE HInstance = ::GetModuleHandleW(nullptr);
 
 namespace {
 
@@ -54,13 +53,8 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &TApplication::WindowProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hIcon = ::LoadIconW(HInstance, L"MAINICON");
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kWindowClass;
-    ::RegisterClassW(&windowClass);
+    RegisterWindowClass(kWindowClass, &TApplication::WindowProc, ::LoadIconW(module_, L"MAINICON"),
+                        ::LoadCursorW(nullptr, IDC_ARROW));
     // A zero-sized window that carries the task bar button: forms are owned by
     // it and so get no button of their own.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;

@@ -9,10 +9,6 @@
 
 class TForm;
 
-// The module whose resources the program reads: the program's own executable,
-// taken once at start-up. Tests point it at a payload module of their own.
-extern HMODULE HInstance;
-
 // The application object: its own hidden window (which carries the task bar
 // button and the title), the main window, the message loop and the standard
 // handling of errors that leave an event handler.
@@ -20,15 +16,20 @@ class TApplication {
 public:
     void Initialize();
 
+    // The program's own module: its window classes, and the resources its
+    // forms read (the description, the icon, the pack).
+    HMODULE Module() const { return module_; }
+
     // The title in UTF-8: the task bar button and the error box caption.
     void SetTitle(const std::string& title);
     HWND Handle() const { return window_.get(); }
 
-    // Creates a form; the first one becomes the main window.
+    // Creates a form over the program's module; the first one becomes the
+    // main window.
     template <class T>
     T& CreateForm()
     {
-        auto form = std::make_unique<T>();
+        auto form = std::make_unique<T>(module_);
         T& created = *form;
         AddForm(std::move(form));
         return created;
@@ -85,9 +86,9 @@ public:
     void HoldUntilMoveEnds(HWND window);
     static constexpr UINT kMoveEnded = WM_APP + 1;
 
-    // The form that last became active; its OnActivate runs only when this
-    // changes, so switching to another program and back raises nothing.
-    TForm* ActiveForm() const { return activeForm_; }
+    // Runs the form's OnActivate when it is another form than the one that
+    // last became active: switching to another program and back raises
+    // nothing.
     void FormActivated(TForm& form);
     void FormDestroyed(const TForm& form);
 
@@ -98,8 +99,10 @@ private:
     void AddForm(std::unique_ptr<TForm> form);
     bool ProcessMessage();
 
+    const HMODULE module_ = ::GetModuleHandleW(nullptr);
     UniqueWindow window_;
     std::vector<std::unique_ptr<TForm>> forms_;
+    // Neither owns its form; a form tells the application when it goes.
     TForm* mainForm_ = nullptr;
     TForm* activeForm_ = nullptr;
     bool terminated_ = false;

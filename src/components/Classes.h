@@ -30,6 +30,7 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 
 class TForm;
 class TGraphicControl;
+class TWinControl;
 
 // Something a form creates from its description: it has a name and takes
 // the description's properties.
@@ -54,6 +55,8 @@ public:
     {
         return const_cast<TComponent*>(this)->AsGraphicControl();
     }
+    // The control with a window of its own this is, if it is one.
+    virtual TWinControl* AsWinControl() { return nullptr; }
 
 protected:
     [[noreturn]] void UnknownProperty(const rules::DescProperty& property) const;
@@ -67,7 +70,7 @@ protected:
     TNotifyEvent NotifyHandler(const rules::DescProperty& property) const;
     TMouseMoveEvent MouseMoveHandler(const rules::DescProperty& property) const;
 
-    TForm& owner_;
+    TForm& owner_;  // the form that made it and owns it
 
 private:
     std::string name_;

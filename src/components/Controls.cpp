@@ -156,37 +156,29 @@ void TLabel::Loaded()
     AdjustSize();
 }
 
-bool TLabel::DrawsCloseCross() const
+void TLabel::SetDrawingWithoutFont(TDrawWithoutFont draw)
 {
-    return caption_ == "r" && Font().Name() == L"Marlett" && !Font().Installed();
+    drawWithoutFont_ = draw;
+    AdjustSize();
+    Invalidate();
 }
 
-void TLabel::PaintCloseCross(HDC dc) const
+bool TLabel::DrawsWithoutFont() const
 {
-    // The glyph's cell is as wide as the font is high; the cross fills its
-    // middle half, with strokes an eighth of the height thick.
+    return drawWithoutFont_ && !Font().Installed();
+}
+
+RECT TLabel::FontCell() const
+{
     const int side = std::abs(Font().Height());
-    const int margin = side / 4;
-    const int thickness = std::max(1, side / 8);
-    const LOGBRUSH ink{BS_SOLID, Font().Color(), 0};
-    const UniquePen pen(::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, static_cast<DWORD>(thickness),
-                                       &ink, 0, nullptr));
-    const SelectGuard penIn(dc, pen.get());
-    const int left = Left() + margin;
-    const int top = Top() + margin;
-    const int right = Left() + side - margin;
-    const int bottom = Top() + side - margin;
-    ::MoveToEx(dc, left, top, nullptr);
-    ::LineTo(dc, right, bottom);
-    ::MoveToEx(dc, right, top, nullptr);
-    ::LineTo(dc, left, bottom);
+    return RECT{Left(), Top(), Left() + side, Top() + side};
 }
 
 void TLabel::AdjustSize()
 {
     if (!autoSize_)
         return;
-    if (DrawsCloseCross()) {
+    if (DrawsWithoutFont()) {
         const int side = std::abs(Font().Height());
         SetBounds(Left(), Top(), side, side);
         return;
@@ -202,8 +194,8 @@ void TLabel::AdjustSize()
 
 void TLabel::Paint(HDC dc) const
 {
-    if (DrawsCloseCross()) {
-        PaintCloseCross(dc);
+    if (DrawsWithoutFont()) {
+        drawWithoutFont_(dc, FontCell(), Font().Color());
         return;
     }
     const std::wstring text = AnsiToWide(caption_);

@@ -50,6 +50,17 @@ public:
     TMouseMoveEvent OnMouseMove;
 };
 
+// A control with a native window of its own, a child of the form's window:
+// it lies above every drawn control and takes the mouse itself.
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+
+    // Makes the native window inside the form's window.
+    virtual void CreateHandle(HWND parent) = 0;
+    TWinControl* AsWinControl() override { return this; }
+};
+
 enum class TShapeType { stCircle, stEllipse };
 
 class TShape : public TGraphicControl {
@@ -83,6 +94,12 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
 
+    // What a label shows in place of its text when its font is not
+    // installed, e.g. a symbol of a symbol font drawn by hand. `cell` is a
+    // square as high as the font, which a self-sizing label takes as its size.
+    using TDrawWithoutFont = void (*)(HDC dc, const RECT& cell, COLORREF color);
+    void SetDrawingWithoutFont(TDrawWithoutFont draw);
+
     void SetProperty(const rules::DescProperty& property) override;
     void Loaded() override;
     void Paint(HDC dc) const override;
@@ -90,15 +107,14 @@ public:
 private:
     const TFont& Font() const;
     void AdjustSize();
-    // The symbol font draws "r" as a close cross; without the font the label
-    // draws that cross itself.
-    bool DrawsCloseCross() const;
-    void PaintCloseCross(HDC dc) const;
+    bool DrawsWithoutFont() const;
+    RECT FontCell() const;
 
     std::string caption_;
     std::optional<TFont> font_;  // none: the form's font
     TAlignment alignment_ = TAlignment::taLeftJustify;
     bool autoSize_ = true;
+    TDrawWithoutFont drawWithoutFont_ = nullptr;
 };
 
 class TImage : public TGraphicControl {

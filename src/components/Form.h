@@ -8,21 +8,26 @@
 #include <string_view>
 #include <vector>
 
-class TProgressBar;
-
 enum class TCloseAction { caNone, caHide, caFree };
 
 // A top-level window built from its stored description: the form's own
 // properties, its components in creation order and the events bound to the
 // handlers that the derived form offers by name.
+//
+// Its work is split by job: reading and binding the description
+// (FormLoading.cpp), the native window (FormWindow.cpp), painting
+// (FormPainting.cpp) and routing the mouse to controls (FormMouse.cpp).
 class TForm : public TObject {
 public:
-    TForm();
+    // `module` holds the resources the form reads: its description, its icon
+    // and whatever its handlers read.
+    explicit TForm(HMODULE module);
     ~TForm() override;
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
     const std::string& Name() const { return name_; }
+    HMODULE Module() const { return module_; }
     HWND Handle() const { return window_.get(); }
     const TFont& Font() const { return font_; }
     int Width() const { return width_; }
@@ -68,7 +73,7 @@ public:
 
 protected:
     // Reads the description from the RCDATA resource `resourceName` of the
-    // program's module, creating and binding the components.
+    // form's module, creating and binding the components.
     void LoadFromResource(const char* resourceName);
     void LoadDescription(const rules::DescObject& description);
     // Runs OnCreate.
@@ -85,15 +90,21 @@ protected:
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    // The description.
     void SetProperty(const rules::DescProperty& property);
     TComponent& FindComponent(std::string_view name, const char* kind) const;
     std::unique_ptr<TComponent> MakeComponent(const std::string& kind);
+    // The native window.
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void PlaceOnScreen();
+    // Painting.
     void OnPaint();
+    // The mouse.
     void OnMouseButton(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseMove(WPARAM wParam, LPARAM lParam);
-    void PlaceOnScreen();
+    void EndPress();
 
+    const HMODULE module_;
     std::string name_;
     std::string caption_;
     UniqueWindow window_;
@@ -107,7 +118,8 @@ private:
     int pixelsPerInch_ = 96;
     bool centreOnScreen_ = false;
     bool shownBefore_ = false;
-    // Mouse routing between a press and its release.
+    // Between a press and the release of every button, the control that
+    // takes the mouse (owned by components_; none: the form itself).
     TControl* pressedControl_ = nullptr;
     bool pressed_ = false;
 };

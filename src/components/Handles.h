@@ -5,8 +5,10 @@
 #include <utility>
 
 // One move-only owner for every kind of Win32 handle the program holds.
-// `Invalid` is the value the creating call returns on failure.
-template <class H, auto Close, H Invalid = H{}>
+// `InvalidValue` is what the creating call returns on failure: null for most
+// handles, -1 (INVALID_HANDLE_VALUE) for files. It is given as a number
+// because a handle constant is not a constant expression.
+template <class H, auto Close, LONG_PTR InvalidValue = 0>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
@@ -21,19 +23,21 @@ public:
     UniqueHandle& operator=(const UniqueHandle&) = delete;
     ~UniqueHandle() { reset(); }
 
-    H get() const { return handle_; }
-    explicit operator bool() const { return handle_ != Invalid; }
+    static H Invalid() { return reinterpret_cast<H>(InvalidValue); }
 
-    H release() { return std::exchange(handle_, Invalid); }
-    void reset(H handle = Invalid)
+    H get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Invalid(); }
+
+    H release() { return std::exchange(handle_, Invalid()); }
+    void reset(H handle = Invalid())
     {
-        if (handle_ != Invalid)
+        if (handle_ != Invalid())
             Close(handle_);
         handle_ = handle;
     }
 
 private:
-    H handle_ = Invalid;
+    H handle_ = Invalid();
 };
 
 namespace handles {
@@ -44,9 +48,7 @@ inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
 inline void DeleteMemoryDc(HDC h) { ::DeleteDC(h); }
 }  // namespace handles
 
-// INVALID_HANDLE_VALUE is not a constant expression, so files keep null as
-// their empty value and the opening code turns a failed open into null.
-using UniqueFile = UniqueHandle<HANDLE, handles::CloseFile>;
+using UniqueFile = UniqueHandle<HANDLE, handles::CloseFile, -1>;
 using UniqueRegion = UniqueHandle<HRGN, handles::DeleteGdiObject>;
 using UniqueFont = UniqueHandle<HFONT, handles::DeleteGdiObject>;
 using UniqueBrush = UniqueHandle<HBRUSH, handles::DeleteGdiObject>;

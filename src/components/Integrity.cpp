@@ -45,11 +45,10 @@ bool FileIsIntact(const std::wstring& path) noexcept
 {
     try {
         // Others may read it meanwhile; nobody may change it under the check.
-        const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (opened == INVALID_HANDLE_VALUE)
+        const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file)
             return false;
-        const UniqueFile file(opened);
         std::vector<char> buffer(kChunkSize);
         // The headers of our own exes lie well inside the first chunk.
         std::optional<std::string_view> chunk = ReadChunk(file.get(), buffer);

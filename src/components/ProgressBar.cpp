@@ -9,13 +9,6 @@
 
 using rules::DescProperty;
 
-int TProgressBar::Max() const
-{
-    if (window_)
-        return static_cast<int>(::SendMessageW(window_.get(), PBM_GETRANGE, FALSE, 0));
-    return max_;
-}
-
 void TProgressBar::SetMax(int max)
 {
     max_ = max;
@@ -44,12 +37,12 @@ void TProgressBar::SetProperty(const DescProperty& property)
     else if (property.name == "Max")
         max_ = static_cast<int>(IntegerValue(property));
     else
-        TControl::SetProperty(property);
+        TWinControl::SetProperty(property);
 }
 
 void TProgressBar::SetBounds(int left, int top, int width, int height)
 {
-    TControl::SetBounds(left, top, width, height);
+    TWinControl::SetBounds(left, top, width, height);
     if (window_)
         ::MoveWindow(window_.get(), left, top, width, height, TRUE);
 }

@@ -3,13 +3,12 @@
 #include "Controls.h"
 
 // The window system's native progress control, a child window of the form.
-class TProgressBar : public TControl {
+class TProgressBar : public TWinControl {
 public:
     static constexpr const char* kKind = "TProgressBar";
-    using TControl::TControl;
+    using TWinControl::TWinControl;
     const char* Kind() const override { return kKind; }
 
-    int Max() const;
     void SetMax(int max);
     // Read back from the control while it exists.
     int Position() const;
@@ -18,8 +17,7 @@ public:
     void SetProperty(const rules::DescProperty& property) override;
     void SetBounds(int left, int top, int width, int height) override;
 
-    // Makes the native control inside the form's window.
-    void CreateHandle(HWND parent);
+    void CreateHandle(HWND parent) override;
     HWND Handle() const { return window_.get(); }
 
 protected:

@@ -34,14 +34,13 @@ std::wstring FullPath(const std::wstring& path)
 
 TFileStream::TFileStream(const std::wstring& path)
 {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) {
         // Read the reason before any other call can change it.
         const DWORD reason = ::GetLastError();
         throw EFCreateError(rules::FileCreateErrorText(WideToUtf8(FullPath(path)), SystemText(reason)));
     }
-    file_.reset(file);
 }
 
 bool TFileStream::Write(const void* data, size_t size)

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "Text.h"
+#include "WindowClass.h"
 
 using rules::DescProperty;
 
@@ -15,14 +16,7 @@ constexpr wchar_t kWindowClass[] = L"TTimerWindow";
 
 TTimer::TTimer(TForm& owner) : TComponent(owner)
 {
-    static const ATOM registered = [] {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &TTimer::WindowProc;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kWindowClass;
-        return ::RegisterClassW(&windowClass);
-    }();
-    (void)registered;
+    RegisterWindowClass(kWindowClass, &TTimer::WindowProc);
     window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr));
     if (!window_)

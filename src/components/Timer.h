@@ -13,7 +13,6 @@ public:
     bool Enabled() const { return enabled_; }
     // Switching on a timer that is on changes nothing; the period goes on.
     void SetEnabled(bool enabled);
-    unsigned Interval() const { return interval_; }
 
     void SetProperty(const rules::DescProperty& property) override;
 

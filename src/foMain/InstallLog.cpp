@@ -13,13 +13,12 @@ TInstallLog& InstallLog()
 void TInstallLog::Open(const std::wstring& path)
 {
     // Adding only: lines from earlier runs stay, and others may read along.
-    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    file_.reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) {
         const DWORD reason = ::GetLastError();
         throw Exception("Cannot open the log file \"" + WideToUtf8(path) + "\". " + SystemText(reason));
     }
-    file_.reset(file);
 }
 
 void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexcept

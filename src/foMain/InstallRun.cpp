@@ -35,7 +35,7 @@ void TForm1::InstallAll()
     // Paths built from empty folders would point at the root of the drive.
     if (SkinsFolder.empty() || SoundsFolder.empty())
         throw Exception(std::string(rules::kNoAppDataFolderText));
-    const TResourceStream manifest(HInstance, "contents", "TXT");
+    const TResourceStream manifest(Module(), "contents", "TXT");
     TStringList lines;
     lines.LoadFromBytes(manifest.Bytes());
     ProgressBar1->SetMax(static_cast<int>(lines.Count()));
@@ -65,7 +65,7 @@ void TForm1::InstallAll()
 void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::string& resourceType,
                                    const std::wstring& filePath)
 {
-    const TResourceStream item(HInstance, resourceName, resourceType);
+    const TResourceStream item(Module(), resourceName, resourceType);
     {
         TFileStream file(filePath);
         if (item.Size() != 0 && !file.Write(item.Memory(), item.Size())) {

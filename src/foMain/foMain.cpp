@@ -4,11 +4,33 @@
 #include "../rules/ErrorTexts.h"
 #include "InstallLog.h"
 
+#include <algorithm>
 #include <utility>
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1()
+namespace {
+
+// The close cross as the symbol font draws its "r", for a system without that
+// font: two strokes an eighth of the cell thick, filling its middle half.
+void DrawCloseCross(HDC dc, const RECT& cell, COLORREF color)
+{
+    const int side = cell.bottom - cell.top;
+    const int margin = side / 4;
+    const int thickness = std::max(1, side / 8);
+    const LOGBRUSH ink{BS_SOLID, color, 0};
+    const UniquePen pen(::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, static_cast<DWORD>(thickness),
+                                       &ink, 0, nullptr));
+    const SelectGuard penIn(dc, pen.get());
+    ::MoveToEx(dc, cell.left + margin, cell.top + margin, nullptr);
+    ::LineTo(dc, cell.right - margin, cell.bottom - margin);
+    ::MoveToEx(dc, cell.right - margin, cell.top + margin, nullptr);
+    ::LineTo(dc, cell.left + margin, cell.bottom - margin);
+}
+
+}  // namespace
+
+TForm1::TForm1(HMODULE module) : TForm(module)
 {
     // The timer starts counting while the description is read, as soon as its
     // handler is bound.
@@ -25,6 +47,7 @@ TForm1::TForm1()
     Label2 = &Component<TLabel>("Label2");
     lblCount = &Component<TLabel>("lblCount");
     lblEveryUser = &Component<TLabel>("lblEveryUser");
+    Label1->SetDrawingWithoutFont(&DrawCloseCross);
     ListForScreenReaders();
     DoCreate();
     HandleNeeded();
@@ -101,13 +124,11 @@ void TForm1::DoClose(TCloseAction& action)
 void TForm1::CreateWnd()
 {
     TForm::CreateWnd();
-    // Cut the window to the circle that touches its four edges.
-    WindowRegion = ::CreateEllipticRgn(0, 0, Width(), Height());
-    if (WindowRegion && !::SetWindowRgn(Handle(), WindowRegion, TRUE)) {
-        // Refused: the region is still ours to release.
-        ::DeleteObject(WindowRegion);
-        WindowRegion = nullptr;
-    }
+    // Cut the window to the circle that touches its four edges. A refused
+    // region is still ours and goes with `region`.
+    UniqueRegion region(::CreateEllipticRgn(0, 0, Width(), Height()));
+    if (region && ::SetWindowRgn(Handle(), region.get(), TRUE))
+        WindowRegion = region.release();
 }
 
 void TForm1::Shape1MouseMove(TObject*, TShiftState shift, int, int)

@@ -12,8 +12,10 @@
 // every step of the install.
 class TForm1 : public TForm {
 public:
-    TForm1();
+    // `module` carries the window's description and the pack.
+    explicit TForm1(HMODULE module);
 
+    // The components, owned by the form; set once the description is read.
     TShape* Shape1 = nullptr;
     TLabel* Label1 = nullptr;
     TProgressBar* ProgressBar1 = nullptr;
@@ -31,8 +33,8 @@ public:
     // not be found.
     std::wstring SkinsFolder;
     std::wstring SoundsFolder;
-    // Made for the current native window and handed to it; the window
-    // releases it.
+    // Made for the current native window and handed to it: the window owns
+    // and releases it.
     HRGN WindowRegion = nullptr;
     // Without a window (/S): no pauses after the copies.
     bool Silent = false;
@@ -71,4 +73,5 @@ private:
     TFormAccessibility accessibility_{*this};
 };
 
+// The program's one window, owned by the application object.
 extern TForm1* Form1;

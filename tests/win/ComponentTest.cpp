@@ -7,6 +7,7 @@
 #include "../../src/components/Timer.h"
 #include "TestSupport.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,10 +19,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // A form whose description comes from the test and which offers one handler
-// of each kind.
+// of each kind. It reads no resources: the module only names its own.
 class TestForm : public TForm {
 public:
-    explicit TestForm(const std::string& description)
+    explicit TestForm(const std::string& description, HMODULE module = Application().Module())
+        : TForm(module)
     {
         LoadDescription(rules::ParseDescription(description));
         HandleNeeded();
@@ -214,7 +216,8 @@ protected:
 // window).
 class ThrowingCloseForm : public TestForm {
 public:
-    ThrowingCloseForm() : TestForm(Form("")) {}
+    // Made by the application, over its module.
+    explicit ThrowingCloseForm(HMODULE module) : TestForm(Form(""), module) {}
 
 protected:
     void DoClose(TCloseAction&) override { throw Exception("thrown while closing"); }
@@ -223,7 +226,7 @@ protected:
 // Refuses its own creation after the system has handed it the window.
 class RefusingForm : public TForm {
 public:
-    RefusingForm()
+    RefusingForm() : TForm(Application().Module())
     {
         LoadDescription(rules::ParseDescription(Form("")));
         HandleNeeded();
@@ -316,9 +319,9 @@ TEST(ComponentTest, ProgressBarPositionIsReadBackFromTheControl)
     TProgressBar& bar = form.Component<TProgressBar>("P");
     bar.SetMax(12);
     bar.SetPosition(5);
-    ::SendMessageW(bar.Handle(), 0x0402 /* PBM_SETPOS */, 7, 0);
+    ::SendMessageW(bar.Handle(), PBM_SETPOS, 7, 0);
     EXPECT_EQ(bar.Position(), 7);
-    EXPECT_EQ(bar.Max(), 12);
+    EXPECT_EQ(::SendMessageW(bar.Handle(), PBM_GETRANGE, FALSE, 0), 12);
     bar.SetPosition(20);  // the control keeps it inside its range
     EXPECT_EQ(bar.Position(), 12);
 }

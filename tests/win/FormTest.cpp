@@ -38,9 +38,11 @@ void Activate(HWND window)
     ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == window; }, 5s)) << "no activation";
 }
 
+// The form's activation is handled before the system names it the active
+// window to anyone asking from this thread.
 bool BecomesActive(const TForm1& form)
 {
-    return PumpUntil([&] { return Application().ActiveForm() == &form; }, 5s);
+    return PumpUntil([&] { return ::GetActiveWindow() == form.Handle(); }, 5s);
 }
 
 }  // namespace
@@ -54,8 +56,8 @@ protected:
 
 TEST_F(FormLifeTest, CreatesTheCompanionFolderAndBothSubFolders)
 {
-    const UsePayloadModule module(TestModulePath("module_empty"));
-    const TForm1 form;
+    const PayloadModule module(TestModulePath("module_empty"));
+    const TForm1 form(module.get());
     EXPECT_EQ(form.SkinsFolder, AppDataFolder() + L"/Quorvel/skins");
     EXPECT_EQ(form.SoundsFolder, AppDataFolder() + L"/Quorvel/sounds");
     EXPECT_TRUE(FolderExists(AppDataFolder() + L"\\Quorvel\\skins"));
@@ -70,19 +72,18 @@ TEST_F(FormLifeTest, LeavesExistingFoldersAndTheirFilesAlone)
     ::CreateDirectoryW((companion + L"\\sounds").c_str(), nullptr);
     WriteBytes(companion + L"\\skins\\own-skin.zip", "the user's");
     WriteBytes(companion + L"\\sounds\\own-clip.mp3", "the user's too");
-    const UsePayloadModule module(TestModulePath("module_empty"));
-    const TForm1 form;
+    const PayloadModule module(TestModulePath("module_empty"));
+    const TForm1 form(module.get());
     EXPECT_EQ(ReadBytes(companion + L"\\skins\\own-skin.zip"), "the user's");
     EXPECT_EQ(ReadBytes(companion + L"\\sounds\\own-clip.mp3"), "the user's too");
 }
 
 TEST_F(FormLifeTest, TimerRunsTheInstallOnceASecondOrMoreAfterCreation)
 {
-    const UsePayloadModule module(TestModulePath("module_empty"));
+    const PayloadModule module(TestModulePath("module_empty"));
     const auto created = Clock::now();
-    const TForm1 form;
+    const TForm1 form(module.get());
     EXPECT_TRUE(form.Timer1->Enabled());
-    EXPECT_EQ(form.Timer1->Interval(), 1000u);
     // The bound only catches a hang: a busy machine makes the tick late.
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s)) << "the start timer never ran the install";
     EXPECT_GE(Clock::now() - created, 900ms);
@@ -95,8 +96,8 @@ TEST_F(FormLifeTest, TimerRunsTheInstallOnceASecondOrMoreAfterCreation)
 
 TEST_F(FormLifeTest, SwitchingAwayAndBackStartsNothing)
 {
-    const UsePayloadModule module(TestModulePath("module_empty"));
-    TForm1 form;
+    const PayloadModule module(TestModulePath("module_empty"));
+    TForm1 form(module.get());
     form.Show();
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s));
     WriteBytes(Page(), "<html/>");
@@ -112,8 +113,8 @@ TEST_F(FormLifeTest, SwitchingAwayAndBackStartsNothing)
 
 TEST_F(FormLifeTest, LateFirstActivationAfterCountedLinesStartsNothing)
 {
-    const UsePayloadModule module(TestModulePath("module_pack"));
-    TForm1 form;
+    const PayloadModule module(TestModulePath("module_pack"));
+    TForm1 form(module.get());
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s));
     ASSERT_EQ(form.ProgressBar1->Position(), 3);
     WriteBytes(Page(), "<html/>");
@@ -126,8 +127,8 @@ TEST_F(FormLifeTest, LateFirstActivationAfterCountedLinesStartsNothing)
 
 TEST_F(FormLifeTest, LateFirstActivationWithNoCountedLineStartsAnotherRun)
 {
-    const UsePayloadModule module(TestModulePath("module_empty"));
-    TForm1 form;
+    const PayloadModule module(TestModulePath("module_empty"));
+    TForm1 form(module.get());
     ASSERT_TRUE(PumpUntil([&] { return Finished(form); }, 10s));
     WriteBytes(Page(), "<html/>");
     form.Show();
@@ -140,9 +141,9 @@ TEST_F(FormLifeTest, LateFirstActivationWithNoCountedLineStartsAnotherRun)
 
 TEST_F(FormLifeTest, FailedRunReachesTheErrorBoxAndDoesNotStartAgain)
 {
-    const UsePayloadModule module(TestModulePath("module_broken"));
+    const PayloadModule module(TestModulePath("module_broken"));
     const MessageBoxWatcher boxes;
-    TForm1 form;
+    TForm1 form(module.get());
     form.Show();
     ASSERT_TRUE(PumpUntil([&] { return !boxes.Boxes().empty(); }, 15s)) << "no error box";
     const MessageBoxWatcher::Box box = boxes.Boxes().front();

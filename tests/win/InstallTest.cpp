@@ -7,6 +7,7 @@
 #include "../../src/rules/ManifestLines.h"
 #include "TestSupport.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,12 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The range the native bar was given, read from the bar itself.
+LRESULT BarMax(const TForm1& form)
+{
+    return ::SendMessageW(form.ProgressBar1->Handle(), PBM_GETRANGE, FALSE, 0);
+}
 
 template <class E>
 std::string ErrorOf(const std::function<void()>& action)
@@ -199,7 +206,7 @@ TEST_F(InstallAllTest, RealPackInstallsEveryFileExactlyAndFinishes)
     FormOverModule form(InstallerExePath());
     PutPages(*form);
     form->InstallAll();
-    EXPECT_EQ(form->ProgressBar1->Max(), 12);
+    EXPECT_EQ(BarMax(*form), 12);
     EXPECT_EQ(form->ProgressBar1->Position(), 12);
     EXPECT_EQ(form->lblCount->Caption(), "12");
     EXPECT_FALSE(PagesThere(*form));
@@ -231,7 +238,7 @@ TEST_F(InstallAllTest, EmptyManifestFinishesAtOnceAndDeletesThePages)
     FormOverModule form(TestModulePath("module_empty"));
     PutPages(*form);
     form->InstallAll();
-    EXPECT_EQ(form->ProgressBar1->Max(), 0);
+    EXPECT_EQ(BarMax(*form), 0);
     EXPECT_EQ(form->ProgressBar1->Position(), 0);
     EXPECT_FALSE(PagesThere(*form));
     ExpectFinishedView(*form);

@@ -108,7 +108,7 @@ TEST(IntegrityFileTest, FileThatCannotBeOpenedIsNotIntact)
     WriteBytes(copy, ReadBytes(InstallerExePath()));
     ASSERT_TRUE(FileIsIntact(copy));
     const UniqueFile held(::CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(held);
     EXPECT_FALSE(FileIsIntact(copy));
 }
 

@@ -9,17 +9,15 @@
 #include <fstream>
 #include <iterator>
 
-UsePayloadModule::UsePayloadModule(const std::wstring& path)
-    : previous_(HInstance), module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
+PayloadModule::PayloadModule(const std::wstring& path)
+    : module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
 {
     if (!module_)
         throw std::runtime_error("cannot load payload module " + WideToUtf8(path));
-    HInstance = module_;
 }
 
-UsePayloadModule::~UsePayloadModule()
+PayloadModule::~PayloadModule()
 {
-    HInstance = previous_;
     ::FreeLibrary(module_);
 }
 
@@ -173,7 +171,7 @@ void MessageBoxWatcher::Watch()
 }
 
 FormOverModule::FormOverModule(const std::wstring& module)
-    : module_(module), form_(std::make_unique<TForm1>())
+    : module_(module), form_(std::make_unique<TForm1>(module_.get()))
 {
     form_->Timer1->SetEnabled(false);
 }

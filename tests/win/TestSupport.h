@@ -11,16 +11,17 @@
 #include <thread>
 #include <vector>
 
-// Points the program's module at a payload module for the length of a test.
-class UsePayloadModule {
+// A payload module loaded as data, to hand to a form in place of the
+// program's own module.
+class PayloadModule {
 public:
-    explicit UsePayloadModule(const std::wstring& path);
-    ~UsePayloadModule();
-    UsePayloadModule(const UsePayloadModule&) = delete;
-    UsePayloadModule& operator=(const UsePayloadModule&) = delete;
+    explicit PayloadModule(const std::wstring& path);
+    ~PayloadModule();
+    PayloadModule(const PayloadModule&) = delete;
+    PayloadModule& operator=(const PayloadModule&) = delete;
+    HMODULE get() const { return module_; }
 
 private:
-    HMODULE previous_;
     HMODULE module_;
 };
 
@@ -91,6 +92,6 @@ public:
     TForm1* operator->() const { return form_.get(); }
 
 private:
-    UsePayloadModule module_;
+    PayloadModule module_;
     std::unique_ptr<TForm1> form_;
 };

@@ -1,0 +1,15 @@
+#include "WindowClass.h"
+
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HCURSOR cursor)
+{
+    const HINSTANCE module = ::GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    if (::GetClassInfoW(module, name, &windowClass))
+        return;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = module;
+    windowClass.hIcon = icon;
+    windowClass.hCursor = cursor;
+    windowClass.lpszClassName = name;
+    ::RegisterClassW(&windowClass);
+}
