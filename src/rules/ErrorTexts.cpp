@@ -23,19 +23,10 @@ std::string_view TrimSystemText(std::string_view text)
     return text;
 }
 
-std::string WithFullStop(std::string_view text, LeadByteTest isLeadByte)
+std::string WithFullStop(std::string_view text)
 {
     std::string shown(text);
-    if (text.empty())
-        return shown;
-    // Find where the last character starts, stepping over double-byte pairs.
-    size_t lastStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        lastStart = i;
-        if (isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
-            ++i;
-    }
-    if (static_cast<unsigned char>(text[lastStart]) > '.')
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         shown += '.';
     return shown;
 }

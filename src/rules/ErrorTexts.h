@@ -1,7 +1,5 @@
 #pragma once
 
-#include "LeadBytes.h"
-
 #include <string>
 #include <string_view>
 
@@ -21,8 +19,9 @@ inline constexpr std::string_view kDamagedInstallerText = "This installer is dam
 // Cuts blanks, control characters and dots from the end of a system message.
 std::string_view TrimSystemText(std::string_view text);
 
-// The error box adds a full stop when the text's last character sorts after
-// "." in byte order; a text ending in a double-byte character always gets one.
-std::string WithFullStop(std::string_view text, LeadByteTest isLeadByte = NoLeadBytes);
+// The error box adds a full stop when the UTF-8 text's last character sorts
+// after "." in byte order; a text ending in a multi-byte character always gets
+// one, as all its bytes are 0x80 or above.
+std::string WithFullStop(std::string_view text);
 
 }  // namespace rules

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <climits>
 
 namespace rules {
 
@@ -58,12 +59,12 @@ private:
         SkipBlanks();
         DescValue value;
         const char c = Peek();
-        if (c == '\'') {
-            value.type = DescValue::Type::String;
-            value.text = Quoted();
-        } else if (c == '#') {
+        if (c == '#' && AtByteCount()) {
             value.type = DescValue::Type::Bytes;
             value.text = Bytes();
+        } else if (c == '\'' || c == '#') {
+            value.type = DescValue::Type::String;
+            value.text = JoinedString();
         } else if (c == '@') {
             ++at_;
             value.type = DescValue::Type::FileRef;
@@ -81,6 +82,40 @@ private:
             value.text = Name();
         }
         return value;
+    }
+
+    // "#<count>:" opens raw bytes; "#<code>" without the colon is one
+    // character of a string.
+    bool AtByteCount() const
+    {
+        size_t i = at_ + 1;
+        while (i < text_.size() && std::isdigit(static_cast<unsigned char>(text_[i])))
+            ++i;
+        return i > at_ + 1 && i < text_.size() && text_[i] == ':';
+    }
+
+    // Quoted parts and #<code> characters written next to each other make one
+    // string: 'first'#13#10'second'.
+    std::string JoinedString()
+    {
+        std::string result;
+        for (;;) {
+            if (Peek() == '\'')
+                result += Quoted();
+            else if (Peek() == '#')
+                result += CharacterCode();
+            else
+                return result;
+        }
+    }
+
+    char CharacterCode()
+    {
+        ++at_;
+        const unsigned long long code = Digits(10);
+        if (code > 0xFF)
+            Fail("character code above 255");
+        return static_cast<char>(code);
     }
 
     std::string Quoted()
@@ -106,11 +141,9 @@ private:
     std::string Bytes()
     {
         ++at_;
-        const long long count = Digits(10);
-        if (Peek() != ':')
-            Fail("expected ':' after the byte count");
-        ++at_;
-        if (count < 0 || static_cast<size_t>(count) > text_.size() - at_)
+        const unsigned long long count = Digits(10);
+        ++at_;  // the ':' AtByteCount saw
+        if (count > text_.size() - at_)
             Fail("byte count runs past the end of the text");
         std::string bytes(text_.substr(at_, static_cast<size_t>(count)));
         at_ += static_cast<size_t>(count);
@@ -119,26 +152,31 @@ private:
 
     long long Integer()
     {
-        bool negative = false;
-        if (Peek() == '-') {
-            negative = true;
+        const bool negative = Peek() == '-';
+        if (negative)
             ++at_;
-        }
-        long long value = 0;
+        unsigned long long magnitude = 0;
         if (Peek() == '$') {
             ++at_;
-            value = Digits(16);
+            magnitude = Digits(16);
         } else {
-            value = Digits(10);
+            magnitude = Digits(10);
         }
-        return negative ? -value : value;
+        // The most negative number has no positive counterpart.
+        const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + (negative ? 1 : 0);
+        if (magnitude > limit)
+            Fail("number out of range");
+        return negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
     }
 
-    long long Digits(int base)
+    // Unsigned, so that a sign here is refused.
+    unsigned long long Digits(int base)
     {
-        long long value = 0;
+        unsigned long long value = 0;
         const char* first = text_.data() + at_;
         const auto [end, error] = std::from_chars(first, text_.data() + text_.size(), value, base);
+        if (error == std::errc::result_out_of_range)
+            Fail("number out of range");
         if (error != std::errc() || end == first)
             Fail("expected a number");
         at_ += static_cast<size_t>(end - first);
@@ -184,6 +222,31 @@ private:
     size_t at_ = 0;
 };
 
+// Control characters go outside the quotes as #<code>, so that a value stays
+// on its line: 'first'#13#10'second'.
+void WriteString(std::string_view text, std::string& out)
+{
+    if (text.empty()) {
+        out += "''";
+        return;
+    }
+    bool inQuotes = false;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const bool control = byte < ' ' || byte == 0x7F;
+        if (control == inQuotes) {
+            out += '\'';
+            inQuotes = !inQuotes;
+        }
+        if (control)
+            out += '#' + std::to_string(byte);
+        else
+            out += c == '\'' ? "''" : std::string(1, c);
+    }
+    if (inQuotes)
+        out += '\'';
+}
+
 void WriteValue(const DescValue& value, std::string& out)
 {
     switch (value.type) {
@@ -194,10 +257,7 @@ void WriteValue(const DescValue& value, std::string& out)
         out += value.text;
         break;
     case DescValue::Type::String:
-        out += '\'';
-        for (const char c : value.text)
-            out += c == '\'' ? std::string("''") : std::string(1, c);
-        out += '\'';
+        WriteString(value.text, out);
         break;
     case DescValue::Type::Bytes:
         out += '#' + std::to_string(value.text.size()) + ':' + value.text;

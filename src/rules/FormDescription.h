@@ -18,9 +18,11 @@ namespace rules {
 //     end
 //   end
 //
-// Values are integers (decimal or $hex), identifiers, 'quoted' strings ('' for
-// a quote), raw bytes written as #<count>: followed by that many bytes, or, in
-// source form only, @file to be replaced by the file's bytes when compiled.
+// Values are integers (decimal or $hex), identifiers, strings, raw bytes
+// written as #<count>: followed by that many bytes, or, in source form only,
+// @file to be replaced by the file's bytes when compiled. A string is 'quoted'
+// ('' for a quote), with control characters outside the quotes as #<code>
+// joined to the quoted parts: 'first'#13#10'second'.
 
 struct DescriptionError : std::runtime_error {
     using std::runtime_error::runtime_error;

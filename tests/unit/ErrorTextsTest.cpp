@@ -56,11 +56,3 @@ INSTANTIATE_TEST_SUITE_P(Endings, WithFullStopTest, testing::Values(
     FullStopCase{"hyphen-", "hyphen-"},
     FullStopCase{"", ""},
     FullStopCase{"UTF-8 \xC3\xA9", "UTF-8 \xC3\xA9."}));
-
-TEST(WithFullStopTest, ADoubleByteCharacterAtTheEndAlwaysGetsOne)
-{
-    // The second byte 0x2E alone would get no full stop.
-    const auto lead = [](unsigned char byte) { return byte == 0x81; };
-    EXPECT_EQ(rules::WithFullStop("name\x81.", lead), "name\x81..");
-    EXPECT_EQ(rules::WithFullStop("name\x81.", rules::NoLeadBytes), "name\x81.");
-}
