@@ -40,6 +40,7 @@ public:
 private:
     friend class AccessibleClient;
 
+    // The controls belong to the form, which outlives this.
     struct Item {
         const TGraphicControl* control;
         LONG role;

@@ -108,7 +108,7 @@ private:
     bool terminated_ = false;
     bool inMoveLoop_ = false;
     bool showBoxes_ = true;
-    std::vector<HWND> heldForMove_;
+    std::vector<HWND> heldForMove_;  // timers' windows, told when the move ends
 };
 
 TApplication& Application();

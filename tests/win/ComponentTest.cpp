@@ -129,6 +129,55 @@ TEST(ComponentTest, FittedLabelTakesTheSizeOfItsTextAndKeepsItsLeftEdge)
     EXPECT_EQ(label.Left(), 30);
 }
 
+namespace {
+
+struct DrawnCell {
+    RECT cell;
+    COLORREF color;
+};
+std::vector<DrawnCell> cellsDrawn;
+
+void NoteCellDrawn(HDC, const RECT& cell, COLORREF color)
+{
+    cellsDrawn.push_back({cell, color});
+}
+
+}  // namespace
+
+// A label given a drawing for a missing font shows that drawing, in a square
+// as high as the font, only while its font is missing; with its font it
+// stays a text.
+TEST(ComponentTest, LabelShowsTheDrawingItWasGivenOnlyWhenItsFontIsMissing)
+{
+    const struct {
+        const char* font;
+        bool drawn;
+    } cases[] = {{"Marlett", false}, {"No Such Symbol Font", true}};
+    for (const auto& c : cases) {
+        TestForm form(Form(std::string("  object L: TLabel\n    Left = 30\n    Top = 5\n    Caption = 'r'\n"
+                                       "    Font.Height = -16\n    Font.Color = 255\n    Font.Name = '") +
+                           c.font + "'\n  end\n"));
+        TLabel& label = form.Component<TLabel>("L");
+        label.SetDrawingWithoutFont(&NoteCellDrawn);
+        cellsDrawn.clear();
+        const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+        form.PaintContent(dc.get());
+        if (!c.drawn) {
+            EXPECT_TRUE(cellsDrawn.empty()) << c.font;
+            continue;
+        }
+        ASSERT_EQ(cellsDrawn.size(), 1u) << c.font;
+        const RECT& cell = cellsDrawn.front().cell;
+        EXPECT_EQ(cell.left, 30);
+        EXPECT_EQ(cell.top, 5);
+        EXPECT_EQ(cell.right, 46);
+        EXPECT_EQ(cell.bottom, 21);
+        EXPECT_EQ(cellsDrawn.front().color, RGB(255, 0, 0));
+        EXPECT_EQ(label.Width(), 16);
+        EXPECT_EQ(label.Height(), 16);
+    }
+}
+
 TEST(ComponentTest, CircleIsCentredInAWideBox)
 {
     TestForm form(Form(
