@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -48,11 +49,16 @@ std::string ProgramVersion()
     }
 }
 
+// A box shown before the application's window exists, under the title.
+void ShowStartBox(std::string_view utf8Text, UINT icon)
+{
+    ::MessageBoxW(nullptr, Utf8ToWide(utf8Text).c_str(), kProgramTitle, MB_OK | icon);
+}
+
 void ShowUsage(const std::string& unknown)
 {
     const std::string text = (unknown.empty() ? "" : "Unknown option: " + unknown + "\n\n") + rules::UsageText();
-    ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), kProgramTitle,
-                  MB_OK | (unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR));
+    ShowStartBox(text, unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
 // The run with a window: the timer starts it, the user ends the program.
@@ -102,8 +108,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // Before anything is made or written: a damaged download installs nothing.
     if (!OwnFileIsIntact()) {
         if (!options.silent)
-            ::MessageBoxW(nullptr, Utf8ToWide(rules::kDamagedInstallerText).c_str(), kProgramTitle,
-                          MB_OK | MB_ICONERROR);
+            ShowStartBox(rules::kDamagedInstallerText, MB_ICONERROR);
         return rules::kDamagedInstaller;
     }
     if (!options.logPath.empty()) {
@@ -111,8 +116,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             InstallLog().Open(Utf8ToWide(options.logPath));
         } catch (const std::exception& error) {
             if (!options.silent)
-                ::MessageBoxW(nullptr, Utf8ToWide(rules::WithFullStop(error.what())).c_str(), kProgramTitle,
-                              MB_OK | MB_ICONERROR);
+                ShowStartBox(rules::WithFullStop(error.what()), MB_ICONERROR);
             return rules::kBadCommandLine;
         }
     }

@@ -44,12 +44,6 @@ const OleAcc& OleAccFunctions()
     return functions;
 }
 
-struct ComRelease {
-    void operator()(IUnknown* object) const noexcept { object->Release(); }
-};
-template <class T>
-using ComRef = std::unique_ptr<T, ComRelease>;
-
 bool IsChildId(const VARIANT& child) { return child.vt == VT_I4; }
 
 VARIANT SelfId()
@@ -198,7 +192,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) noexcept override
     {
-        return Number(id, role, [&](const TFormAccessibility::Item* item) -> HRESULT {
+        return Number(id, role, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
             role->vt = VT_I4;
             role->lVal = item ? item->role : ROLE_SYSTEM_DIALOG;
             return S_OK;
@@ -207,7 +201,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) noexcept override
     {
-        return Number(id, state, [&](const TFormAccessibility::Item* item) -> HRESULT {
+        return Number(id, state, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
             if (!item)
                 return Standard().get_accState(SelfId(), state);
             state->vt = VT_I4;
@@ -270,14 +264,12 @@ public:
 
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) noexcept override
     {
-        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found)
-                return E_INVALIDARG;
-            if (found->window)
-                return OnWindow(found->window, [&](IAccessible& child) { return child.accSelect(flags, SelfId()); });
-            return found->item ? DISP_E_MEMBERNOTFOUND : Standard().accSelect(flags, SelfId());
-        });
+        return ForChild(
+            id,
+            [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
+                return item ? DISP_E_MEMBERNOTFOUND : Standard().accSelect(flags, SelfId());
+            },
+            [&](IAccessible& child) { return child.accSelect(flags, SelfId()); });
     }
 
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT id) noexcept override
@@ -285,24 +277,21 @@ public:
         if (!left || !top || !width || !height)
             return E_POINTER;
         *left = *top = *width = *height = 0;
-        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found)
-                return E_INVALIDARG;
-            if (found->window)
-                return OnWindow(found->window,
-                                [&](IAccessible& child) { return child.accLocation(left, top, width, height, SelfId()); });
-            if (!found->item)
-                return Standard().accLocation(left, top, width, height, SelfId());
-            // Form pixels are the client area's: mapped to the screen.
-            RECT box = found->item->control->BoundsRect();
-            ::MapWindowPoints(owner.form_.Handle(), nullptr, reinterpret_cast<POINT*>(&box), 2);
-            *left = box.left;
-            *top = box.top;
-            *width = box.right - box.left;
-            *height = box.bottom - box.top;
-            return S_OK;
-        });
+        return ForChild(
+            id,
+            [&](TFormAccessibility& owner, const TFormAccessibility::Item* item) -> HRESULT {
+                if (!item)
+                    return Standard().accLocation(left, top, width, height, SelfId());
+                // Form pixels are the client area's: mapped to the screen.
+                RECT box = item->control->BoundsRect();
+                ::MapWindowPoints(owner.form_.Handle(), nullptr, reinterpret_cast<POINT*>(&box), 2);
+                *left = box.left;
+                *top = box.top;
+                *width = box.right - box.left;
+                *height = box.bottom - box.top;
+                return S_OK;
+            },
+            [&](IAccessible& child) { return child.accLocation(left, top, width, height, SelfId()); });
     }
 
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) noexcept override
@@ -338,22 +327,20 @@ public:
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) noexcept override
     {
-        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found)
-                return E_INVALIDARG;
-            if (found->window)
-                return OnWindow(found->window, [&](IAccessible& child) { return child.accDoDefaultAction(SelfId()); });
-            if (!found->item)
-                return Standard().accDoDefaultAction(SelfId());
-            TGraphicControl* button = found->item->button;
-            if (!button)
-                return DISP_E_MEMBERNOTFOUND;
-            // What a click runs; its errors go to the standard error box.
-            if (button->OnClick)
-                Application().Dispatch([button] { button->OnClick(button); });
-            return S_OK;
-        });
+        return ForChild(
+            id,
+            [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
+                if (!item)
+                    return Standard().accDoDefaultAction(SelfId());
+                TGraphicControl* button = item->button;
+                if (!button)
+                    return DISP_E_MEMBERNOTFOUND;
+                // What a click runs; its errors go to the standard error box.
+                if (button->OnClick)
+                    Application().Dispatch([button] { button->OnClick(button); });
+                return S_OK;
+            },
+            [&](IAccessible& child) { return child.accDoDefaultAction(SelfId()); });
     }
 
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
@@ -392,15 +379,25 @@ private:
         return owner.ChildById(id.lVal);
     }
 
-    template <class F>
-    static HRESULT OnWindow(HWND window, F&& call)
+    // A request about child `id`: `ours` answers for the client (no item)
+    // and the listed controls, `theirs` is asked of the system's object for
+    // a native child window.
+    template <class Ours, class Theirs>
+    HRESULT ForChild(const VARIANT& id, Ours&& ours, Theirs&& theirs) noexcept
     {
-        const ComRef<IAccessible> child = WindowObject(window);
-        return child ? call(*child) : E_FAIL;
+        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
+            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
+            if (!found)
+                return E_INVALIDARG;
+            if (!found->window)
+                return ours(owner, found->item);
+            const ComRef<IAccessible> child = WindowObject(found->window);
+            return child ? theirs(*child) : E_FAIL;
+        });
     }
 
-    // A text property: ours for the client and the listed controls, the
-    // system's object's for a native child window.
+    // A text property, the same property of the system's object for a
+    // native child window.
     template <class F>
     HRESULT Text(const VARIANT& id, BSTR* out, F&& answer,
                  HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) noexcept
@@ -408,14 +405,7 @@ private:
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found)
-                return E_INVALIDARG;
-            if (found->window)
-                return OnWindow(found->window, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
-            return answer(owner, found->item);
-        });
+        return ForChild(id, answer, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
     }
 
     // A text that only the system's object has: none for the listed controls.
@@ -435,14 +425,7 @@ private:
         if (!out)
             return E_POINTER;
         out->vt = VT_EMPTY;
-        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found)
-                return E_INVALIDARG;
-            if (found->window)
-                return OnWindow(found->window, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
-            return answer(found->item);
-        });
+        return ForChild(id, answer, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
     }
 
     std::atomic<ULONG> references_ = 1;
@@ -522,16 +505,22 @@ std::optional<TFormAccessibility::Child> TFormAccessibility::ChildById(LONG id) 
     return std::nullopt;
 }
 
-LONG TFormAccessibility::IdOf(const TControl& control) const
+std::optional<LONG> TFormAccessibility::ListedId(const TControl& control) const
 {
     LONG id = 1;
     for (const Item& item : items_) {
         if (item.control == &control)
-            return item.control->Visible() ? id : CHILDID_SELF;
+            return id;
         if (item.control->Visible())
             ++id;
     }
-    return CHILDID_SELF;
+    return std::nullopt;
+}
+
+LONG TFormAccessibility::IdOf(const TControl& control) const
+{
+    const std::optional<LONG> id = ListedId(control);
+    return id && control.Visible() ? *id : CHILDID_SELF;
 }
 
 std::optional<LRESULT> TFormAccessibility::AnswerGetObject(WPARAM wParam, LPARAM lParam) noexcept
@@ -564,26 +553,17 @@ void TFormAccessibility::ControlChanged(const TControl& control, TControlChange 
     const HWND window = form_.Handle();
     if (!window)
         return;
-    LONG id = 1;
-    const Item* changed = nullptr;
-    for (const Item& item : items_) {
-        if (item.control == &control) {
-            changed = &item;
-            break;
-        }
-        if (item.control->Visible())
-            ++id;
-    }
-    if (!changed)
+    const std::optional<LONG> id = ListedId(control);
+    if (!id)
         return;
     // A hidden control is not listed: its caption changes nothing readers see.
     if (change == TControlChange::Caption) {
         if (control.Visible())
-            ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, id);
+            ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, *id);
         return;
     }
     // The id is where the control is listed while it shows; the children
     // after it move up or down by one.
-    ::NotifyWinEvent(control.Visible() ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, window, OBJID_CLIENT, id);
+    ::NotifyWinEvent(control.Visible() ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, window, OBJID_CLIENT, *id);
     ::NotifyWinEvent(EVENT_OBJECT_REORDER, window, OBJID_CLIENT, CHILDID_SELF);
 }

@@ -57,6 +57,10 @@ private:
     std::vector<const Item*> Shown() const;
     std::vector<HWND> ChildWindows() const;
     std::optional<Child> ChildById(LONG id) const;
+    // Where a listed control is, or would be, while it shows; none for a
+    // control not listed.
+    std::optional<LONG> ListedId(const TControl& control) const;
+    // The id of a listed control that shows; CHILDID_SELF for any other.
     LONG IdOf(const TControl& control) const;
 
     // COM for the thread, taken on the first request.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 
 // One move-only owner for every kind of Win32 handle the program holds.
@@ -57,6 +58,13 @@ using UniqueBitmap = UniqueHandle<HBITMAP, handles::DeleteGdiObject>;
 using LoadedResource = UniqueHandle<HGLOBAL, handles::FreeLoadedResource>;
 using UniqueWindow = UniqueHandle<HWND, handles::DestroyWindowHandle>;
 using UniqueMemoryDc = UniqueHandle<HDC, handles::DeleteMemoryDc>;
+
+// A reference to a COM object, released when it goes.
+struct ComRelease {
+    void operator()(IUnknown* object) const noexcept { object->Release(); }
+};
+template <class T>
+using ComRef = std::unique_ptr<T, ComRelease>;
 
 // Puts a GDI object into a device context and takes it out again.
 class SelectGuard {

@@ -14,7 +14,6 @@ public:
     // Opens (or creates) the file for adding; an error with the system's
     // reason when it cannot, e.g. when its folder does not exist.
     void Open(const std::wstring& path);
-    bool IsOpen() const { return static_cast<bool>(file_); }
     // One event, in UTF-8 pieces joined here. Never fails the run: a line
     // that cannot be written is lost.
     void Write(std::initializer_list<std::string_view> utf8Event) noexcept;

@@ -1,25 +1,12 @@
 #include "BitmapFile.h"
 
+#include "LittleEndian.h"
+
 #include <cstdint>
 
 namespace rules {
 
 namespace {
-
-// Little-endian fields, read without assuming the host's layout.
-uint32_t U32(std::string_view bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
-uint16_t U16(std::string_view bytes, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
 
 constexpr size_t kFileHeader = 14;
 constexpr uint32_t kInfoHeader = 40;
@@ -32,16 +19,16 @@ std::string BitmapFileFault(std::string_view bytes)
 {
     if (bytes.size() < kFileHeader + kInfoHeader || bytes.substr(0, 2) != "BM")
         return "not a bitmap file";
-    const uint64_t pixelsAt = U32(bytes, 10);
-    const uint32_t headerSize = U32(bytes, 14);
+    const uint64_t pixelsAt = LittleEndian32(bytes, 10);
+    const uint32_t headerSize = LittleEndian32(bytes, 14);
     if (headerSize < kInfoHeader || kFileHeader + headerSize > bytes.size())
         return "the bitmap's header does not fit";
-    const auto width = static_cast<int32_t>(U32(bytes, 18));
-    const auto height = static_cast<int32_t>(U32(bytes, 22));
-    const uint16_t planes = U16(bytes, 26);
-    const uint16_t bitCount = U16(bytes, 28);
-    const uint32_t compression = U32(bytes, 30);
-    const uint32_t coloursUsed = U32(bytes, 46);
+    const auto width = static_cast<int32_t>(LittleEndian32(bytes, 18));
+    const auto height = static_cast<int32_t>(LittleEndian32(bytes, 22));
+    const uint16_t planes = LittleEndian16(bytes, 26);
+    const uint16_t bitCount = LittleEndian16(bytes, 28);
+    const uint32_t compression = LittleEndian32(bytes, 30);
+    const uint32_t coloursUsed = LittleEndian32(bytes, 46);
     if (width <= 0 || height == 0 || height == INT32_MIN || planes != 1)
         return "the bitmap's size is not valid";
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)

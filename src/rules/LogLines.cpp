@@ -1,5 +1,7 @@
 #include "LogLines.h"
 
+#include "LittleEndian.h"
+
 #include <cstdint>
 
 namespace rules {
@@ -37,19 +39,13 @@ std::string LogLine(const UtcTime& t, std::string_view event)
 
 std::string FileVersionOf(std::string_view resource)
 {
-    const auto u32 = [&](size_t at) {
-        uint32_t value = 0;
-        for (size_t i = 0; i < 4; ++i)
-            value |= static_cast<uint32_t>(static_cast<unsigned char>(resource[at + i])) << (8 * i);
-        return value;
-    };
     // The fixed part starts 32-bit aligned; its version words follow the
     // signature and the structure version.
     for (size_t at = 0; at + 16 <= resource.size(); at += 4) {
-        if (u32(at) != 0xFEEF04BD)
+        if (LittleEndian32(resource, at) != 0xFEEF04BD)
             continue;
-        const uint32_t high = u32(at + 8);
-        const uint32_t low = u32(at + 12);
+        const uint32_t high = LittleEndian32(resource, at + 8);
+        const uint32_t low = LittleEndian32(resource, at + 12);
         return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." +
                std::to_string(low >> 16) + "." + std::to_string(low & 0xFFFF);
     }

@@ -1,5 +1,7 @@
 #include "PeChecksum.h"
 
+#include "LittleEndian.h"
+
 namespace rules {
 
 namespace {
@@ -7,16 +9,6 @@ namespace {
 constexpr std::size_t kNewHeaderPointer = 0x3C;  // e_lfanew in the DOS header
 constexpr std::size_t kFileHeaderSize = 20;
 constexpr std::size_t kChecksumInOptionalHeader = 64;
-
-std::uint32_t ReadWord(std::string_view bytes, std::size_t offset)
-{
-    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
-}
-
-std::uint32_t ReadDword(std::string_view bytes, std::size_t offset)
-{
-    return ReadWord(bytes, offset) | ReadWord(bytes, offset + 2) << 16;
-}
 
 }  // namespace
 
@@ -57,7 +49,7 @@ std::optional<std::size_t> PeChecksumFieldOffset(std::string_view head)
 {
     if (head.size() < kNewHeaderPointer + 4 || head.substr(0, 2) != "MZ")
         return std::nullopt;
-    const std::size_t peHeader = ReadDword(head, kNewHeaderPointer);
+    const std::size_t peHeader = LittleEndian32(head, kNewHeaderPointer);
     const std::size_t fieldInHeader = 4 + kFileHeaderSize + kChecksumInOptionalHeader;
     if (peHeader > head.size() || head.size() - peHeader < fieldInHeader + 4 ||
         head.substr(peHeader, 4) != std::string_view("PE\0\0", 4))
@@ -67,7 +59,7 @@ std::optional<std::size_t> PeChecksumFieldOffset(std::string_view head)
 
 std::uint32_t StoredPeChecksum(std::string_view head, std::size_t checksumFieldOffset)
 {
-    return ReadDword(head, checksumFieldOffset);
+    return LittleEndian32(head, checksumFieldOffset);
 }
 
 bool PeChecksumMatches(std::string_view file)

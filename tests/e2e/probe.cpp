@@ -39,6 +39,8 @@
 //                           native window, "-" for the rest)
 //   press CLASS NAME        runs the default action of the child named NAME
 //                           of the client area of the window of CLASS
+#include "../win/ScreenReaderCalls.h"
+
 #include <windows.h>
 
 #include <ole2.h>
@@ -397,27 +399,6 @@ int Hold(const std::wstring& path, double seconds)
 
 // Screen-reader access. IIDs by __uuidof: MinGW's liboleacc.a holds
 // IID_IAccessible as code, not as the GUID.
-struct ComRelease {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-template <class T>
-using ComRef = std::unique_ptr<T, ComRelease>;
-
-VARIANT ChildId(LONG id)
-{
-    VARIANT variant{};
-    variant.vt = VT_I4;
-    variant.lVal = id;
-    return variant;
-}
-
-std::wstring Taken(BSTR text)
-{
-    std::wstring taken = text ? std::wstring(text, ::SysStringLen(text)) : L"";
-    ::SysFreeString(text);
-    return taken;
-}
-
 std::string RoleWord(IAccessible& object, LONG id)
 {
     VARIANT role{};

@@ -4,6 +4,7 @@
 #include "../../src/components/Application.h"
 #include "../../src/components/Text.h"
 #include "../../src/foMain/foMain.h"
+#include "ScreenReaderCalls.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct ComRelease {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-template <class T>
-using ComRef = std::unique_ptr<T, ComRelease>;
 
 // COM for the test's thread, as a screen reader's process has it.
 class ComThread {
@@ -45,21 +40,6 @@ ComRef<IAccessible> ClientObject(HWND window)
     return ComRef<IAccessible>(SUCCEEDED(result) ? object : nullptr);
 }
 
-VARIANT Id(LONG id)
-{
-    VARIANT variant{};
-    variant.vt = VT_I4;
-    variant.lVal = id;
-    return variant;
-}
-
-std::wstring Taken(BSTR text)
-{
-    std::wstring taken = text ? std::wstring(text, ::SysStringLen(text)) : L"";
-    ::SysFreeString(text);
-    return taken;
-}
-
 struct Child {
     LONG role;
     std::wstring name;
@@ -77,13 +57,13 @@ Child Describe(IAccessible& object, LONG id)
 {
     Child child{};
     VARIANT role{};
-    if (SUCCEEDED(object.get_accRole(Id(id), &role)) && role.vt == VT_I4)
+    if (SUCCEEDED(object.get_accRole(ChildId(id), &role)) && role.vt == VT_I4)
         child.role = role.lVal;
     BSTR name = nullptr;
-    object.get_accName(Id(id), &name);
+    object.get_accName(ChildId(id), &name);
     child.name = Taken(name);
     VARIANT state{};
-    child.visible = SUCCEEDED(object.get_accState(Id(id), &state)) && state.vt == VT_I4 &&
+    child.visible = SUCCEEDED(object.get_accState(ChildId(id), &state)) && state.vt == VT_I4 &&
                     !(state.lVal & STATE_SYSTEM_INVISIBLE);
     return child;
 }
@@ -111,7 +91,7 @@ std::vector<Child> Children(IAccessible& parent)
     std::vector<Child> children;
     for (LONG id = 1; id <= count; ++id) {
         IDispatch* dispatch = nullptr;
-        const HRESULT result = parent.get_accChild(Id(id), &dispatch);
+        const HRESULT result = parent.get_accChild(ChildId(id), &dispatch);
         if (result == S_OK && dispatch) {
             IAccessible* object = nullptr;
             dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&object));
@@ -209,7 +189,7 @@ TEST_F(AccessibilityTest, EveryListedChildSitsWhereItIsDrawn)
         RECT expected = listed[id - 1]->BoundsRect();
         ::MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&expected), 2);
         LONG left = 0, top = 0, width = 0, height = 0;
-        ASSERT_EQ(client->accLocation(&left, &top, &width, &height, Id(id)), S_OK);
+        ASSERT_EQ(client->accLocation(&left, &top, &width, &height, ChildId(id)), S_OK);
         EXPECT_EQ((std::vector<LONG>{left, top, left + width, top + height}),
                   (std::vector<LONG>{expected.left, expected.top, expected.right, expected.bottom}))
             << listed[id - 1]->Name();
@@ -228,13 +208,13 @@ TEST_F(AccessibilityTest, PressingCloseEndsTheProgramAsAClickDoes)
     ASSERT_TRUE(client);
     ASSERT_EQ(Describe(*client, 1), kClose);
     BSTR action = nullptr;
-    ASSERT_EQ(client->get_accDefaultAction(Id(1), &action), S_OK);
+    ASSERT_EQ(client->get_accDefaultAction(ChildId(1), &action), S_OK);
     EXPECT_EQ(Taken(action), L"Press");
     ASSERT_FALSE(QuitPosted());
     // A text has no action, and asking for one ends nothing.
-    EXPECT_NE(client->accDoDefaultAction(Id(2)), S_OK);
+    EXPECT_NE(client->accDoDefaultAction(ChildId(2)), S_OK);
     EXPECT_FALSE(QuitPosted());
-    EXPECT_EQ(client->accDoDefaultAction(Id(1)), S_OK);
+    EXPECT_EQ(client->accDoDefaultAction(ChildId(1)), S_OK);
     EXPECT_TRUE(QuitPosted()) << "no quit request after pressing Close";
 }
 
@@ -280,9 +260,9 @@ TEST_F(AccessibilityTest, ObjectKeptAfterTheFormIsGoneAnswersNotConnected)
     EXPECT_EQ(client->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
     EXPECT_EQ(count, 0);
     BSTR name = nullptr;
-    EXPECT_EQ(client->get_accName(Id(CHILDID_SELF), &name), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(client->get_accName(ChildId(CHILDID_SELF), &name), CO_E_OBJNOTCONNECTED);
     EXPECT_EQ(name, nullptr);
-    EXPECT_EQ(client->accDoDefaultAction(Id(1)), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(client->accDoDefaultAction(ChildId(1)), CO_E_OBJNOTCONNECTED);
     EXPECT_FALSE(QuitPosted());
 }
 
