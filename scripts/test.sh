@@ -13,6 +13,8 @@ bash scripts/build.sh native x64 x86
 status=0
 for preset in native x86 x64; do
   echo "== tests: $preset"
-  ctest --preset "$preset" -j 2 || status=1
+  # A failed test's own output goes to the log: a run that fails once on a
+  # busy machine cannot be asked again.
+  ctest --preset "$preset" -j 2 --output-on-failure || status=1
 done
 exit "$status"
