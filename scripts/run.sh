@@ -6,11 +6,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh x64 x86
+# The 32-bit installer is the one users get: it runs in a 32-bit prefix
+# wherever 32-bit Wine runs, else the 64-bit build stands in for it.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  lane=x86 arch=win32
+else
+  echo "32-bit Wine does not run here: running the 64-bit installer (x64) instead."
+  lane=x64 arch=win64
+fi
+cmake --preset "$lane" >/dev/null
+cmake --build --preset "$lane" --target QuorvelBrimletPack
 rm -rf out && mkdir -p out
 export QV_OUT=$PWD/out
-tests/harness/with-wine.sh bash scripts/run-in-wine.sh "$PWD/build/x64/src/QuorvelBrimletPack.exe"
+QV_WINE_ARCH=$arch tests/harness/with-wine.sh bash scripts/run-in-wine.sh "$PWD/build/$lane/src/QuorvelBrimletPack.exe"
+echo "Ran build/$lane/src/QuorvelBrimletPack.exe"
 echo "Screenshots: out/installing.png out/finished.png"
 echo "Installed files (out/installed-files.txt):"
 cat out/installed-files.txt
-echo "The 32-bit installer for Windows users: build/x86/src/QuorvelBrimletPack.exe"

@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pure rules and build tools here,
-# the Windows tests and the installer end to end under Wine (x64), and the
-# static checks of both executables.
+# then the two Windows lanes side by side, each with its own build, stage,
+# Wine prefixes and displays: x86 (the installer users get, in 32-bit Wine)
+# and x64 (in 64-bit Wine), each with its Windows tests, the installer end to
+# end and the static checks of its executable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh native x64 x86
 # Outside the tree the tests only use /tmp: Wine prefixes (a template per
-# account, one copy per test), X displays, and the stage of what Wine reads
-# (tests/harness/stage.sh). As root they run Wine as the ordinary account
-# qvwine, made when missing (root ignores read-only files).
+# account and kind, one copy per test), X displays, and the stage of what
+# Wine reads (tests/harness/stage.sh). As root they run Wine as the ordinary
+# account qvwine, made when missing (root ignores read-only files).
 status=0
-for preset in native x86 x64; do
-  echo "== tests: $preset"
-  # A failed test's own output goes to the log: a run that fails once on a
-  # busy machine cannot be asked again.
-  ctest --preset "$preset" -j 2 --output-on-failure || status=1
+echo "== tests: native"
+# A failed test's own output goes to the log: a run that fails once on a
+# busy machine cannot be asked again.
+ctest --preset native -j 2 --output-on-failure || status=1
+
+lanes=(x86 x64)
+pids=()
+for lane in "${lanes[@]}"; do
+  ctest --preset "$lane" -j "${QV_LANE_JOBS:-2}" --output-on-failure >"build/$lane/lane.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!lanes[@]}"; do
+  wait "${pids[$i]}" || status=1
+  echo "== tests: ${lanes[$i]}"
+  cat "build/${lanes[$i]}/lane.log"
 done
 exit "$status"

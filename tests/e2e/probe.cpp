@@ -145,34 +145,40 @@ HWND WaitFor(double seconds, Find found)
     }
 }
 
+struct ClassSearch {
+    const std::wstring* name;
+    HWND found;
+};
+
+// System callbacks are named CALLBACK functions: a lambda converts only to a
+// pointer of the default convention, which is not the system's on x86.
+BOOL CALLBACK StopAtVisibleOfClass(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(data);
+    if (::IsWindowVisible(window) && ClassOf(window) == *search->name) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
+{
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    return TRUE;
+}
+
 HWND VisibleTopLevel(const std::wstring& className)
 {
-    struct Search {
-        const std::wstring* name;
-        HWND found;
-    } search{&className, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (::IsWindowVisible(window) && ClassOf(window) == *s->name) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ClassSearch search{&className, nullptr};
+    ::EnumWindows(StopAtVisibleOfClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 int ListWindows()
 {
     std::vector<HWND> windows;
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
     for (HWND window : windows) {
         RECT rect{};
         ::GetWindowRect(window, &rect);
@@ -189,13 +195,7 @@ int ListWindows()
 std::string ButtonsOf(HWND box)
 {
     std::vector<HWND> children;
-    ::EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    ::EnumChildWindows(box, CollectWindow, reinterpret_cast<LPARAM>(&children));
     std::string buttons;
     for (HWND child : children) {
         if (_wcsicmp(ClassOf(child).c_str(), L"Button") != 0 || !::IsWindowVisible(child))

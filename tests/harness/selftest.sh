@@ -7,7 +7,8 @@
 # runs from each other and from the template, pass exit codes and output on,
 # and leave no X server, Wine process or folder behind. Uses the template
 # area of with-wine.sh ($QV_WINE_TEMPLATE or its default). As root it also
-# checks the unprivileged account ($QV_WINE_USER, default qvwine).
+# checks the unprivileged account ($QV_WINE_USER, default qvwine). The kind
+# of prefix is $QV_WINE_ARCH's (win64 or win32), as for with-wine.sh.
 set -uo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -18,6 +19,11 @@ area=${QV_WINE_TEMPLATE:-/tmp/qv-wine-template-$(id -un)}
 unset QV_DPI QV_SCREEN QV_KEEP_PREFIX
 test_user=${QV_WINE_USER:-qvwine}
 unset QV_WINE_USER
+arch=${QV_WINE_ARCH:-win64}
+case $arch in
+win64) windows_cpu=AMD64 cross_gcc=x86_64-w64-mingw32-gcc ;;
+win32) windows_cpu=x86 cross_gcc=i686-w64-mingw32-gcc ;;
+esac
 
 passed=0
 failed=0
@@ -65,6 +71,7 @@ out=$1
     echo "xpid=$(pgrep -P "$PPID" -x Xvfb)"
 } >"$out/env1"
 $QV_WINE_RUN "$QV_WINE" cmd /c echo hi </dev/null 2>&1 | tr -d '\r' >"$out/hi1"
+$QV_WINE_RUN "$QV_WINE" cmd /c echo %PROCESSOR_ARCHITECTURE% </dev/null 2>&1 | tr -d '\r' >"$out/cpu1"
 xdpyinfo >"$out/xdpyinfo1" 2>&1
 echo marker >"$WINEPREFIX/drive_c/qv-marker.txt"
 $QV_WINE_RUN "$QV_WINE" reg add 'HKCU\Software\QvSelftest' /v Marker /d 1 /f </dev/null >/dev/null 2>&1
@@ -90,6 +97,7 @@ check "exit code of COMMAND is passed on (3)" '[ "$rc" = 3 ]'
 pfx1=$(val pfx "$st/env1")
 run1=$(val run "$st/env1")
 check "Wine runs in the copy (cmd /c echo hi)" '[ "$(cat "$st/hi1")" = hi ]'
+check "the prefix is the kind asked for ($arch: $windows_cpu)" '[ "$(cat "$st/cpu1")" = "$windows_cpu" ]'
 check "the run's display answers, with a 1024x768 screen" \
     'grep -q "dimensions: *1024x768 pixels" "$st/xdpyinfo1"'
 check "a GUI program opens a window on the run's display" 'grep -q . "$st/notepadwin1"'
@@ -241,14 +249,14 @@ check "emulator prints the exe's stdout without CRs" 'cmp -s "$st/emu.out" <(pri
 check "emulator prints the exe's stderr on stderr" 'grep -qx "oops *" "$st/emu.err"'
 
 # --- screen density -------------------------------------------------------------------
-if command -v x86_64-w64-mingw32-gcc >/dev/null; then
-    x86_64-w64-mingw32-gcc -O2 -o "$st/dpi-probe.exe" "$here/dpi-probe.c" -lgdi32
+if command -v "$cross_gcc" >/dev/null; then
+    "$cross_gcc" -O2 -o "$st/dpi-probe.exe" "$here/dpi-probe.c" -lgdi32
     out=$("$EMULATOR" "$st/dpi-probe.exe")
     check "density is 96 without QV_DPI" '[ "$out" = dpi=96 ]'
     out=$(QV_DPI=144 "$EMULATOR" "$st/dpi-probe.exe")
     check "QV_DPI=144 gives programs 144 dots per inch" '[ "$out" = dpi=144 ]'
 else
-    echo "skip - density (no x86_64-w64-mingw32-gcc)"
+    echo "skip - density (no $cross_gcc)"
 fi
 
 # --- making the template: once, under concurrency --------------------------------------
@@ -263,7 +271,7 @@ wait "$t1"
 r1=$?
 wait "$t2"
 r2=$?
-ftpl=$fresh/$(id -un)
+ftpl=$fresh/$(id -un)-$arch
 check "three template makers at once all succeed" '[ "$r1$r2$r3" = 000 ]'
 check "they all name the same template" \
     '[ "$(cat "$st/t1")" = "$ftpl" ] && [ "$(cat "$st/t2")" = "$ftpl" ] && [ "$(cat "$st/t3")" = "$ftpl" ]'

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Usage: wine-template.sh DIR
 #
-# Makes, once, a template Wine prefix for one account under DIR and prints
-# the template's folder, DIR/<account>, which holds:
+# Makes, once, a template Wine prefix for one account and one kind of
+# prefix (QV_WINE_ARCH: win64, the default, or win32) under DIR and prints
+# the template's folder, DIR/<account>-<kind>, which holds:
 #   prefix/    the Wine prefix (copy it, never run Wine in it)
 #   home/      HOME while the prefix was made; the prefix's Desktop,
 #              Documents, ... links point at ../home relatively, so a copy
@@ -10,12 +11,13 @@
 #   .complete  written last; holds the mtime of Wine's wine.inf, so an
 #              upgraded Wine gets a fresh template
 # and DIR/builds.log gets a line per template made.
+# A 64-bit prefix also runs 32-bit programs (its syswow64), so it must be
+# made once wine32 is installed; the stamp below remakes older ones.
 # The account is $QV_WINE_USER if set (created if missing; needs root),
 # else the calling account. Safe to run in parallel: one caller builds
-# under flock on DIR/<account>.lock, the others wait, then return.
+# under flock on DIR/<account>-<kind>.lock, the others wait, then return.
 set -euo pipefail
 
-WINE_LOADER=/usr/lib/wine/wine64
 WINE_SERVER=/usr/lib/wine/wineserver
 WINE_FONTS=/usr/share/wine/fonts
 
@@ -26,11 +28,18 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
 fi
 dir=$(realpath -m -- "$1")
 acct=${QV_WINE_USER:-$(id -un)}
-tpl=$dir/$acct
+arch=${QV_WINE_ARCH:-win64}
+case $arch in
+win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
+win32) WINE_LOADER=/usr/lib/wine/wine ;;
+*) die "bad QV_WINE_ARCH: $arch (win64 or win32)" ;;
+esac
+name=$acct-$arch
+tpl=$dir/$name
 
 # Prefixes made by another Wine version trigger a slow update in every copy;
 # the suffix names the way templates are made here, so a change remakes them.
-stamp="$(stat -c %Y /usr/share/wine/wine.inf) with-display"
+stamp="$(stat -c %Y /usr/share/wine/wine.inf) with-display $arch $(stat -c %Y /usr/lib/wine/wine 2>/dev/null)"
 is_complete() { [ -f "$tpl/.complete" ] && [ "$(cat "$tpl/.complete")" = "$stamp" ]; }
 
 if is_complete; then
@@ -52,7 +61,7 @@ fi
 
 mkdir -p "$dir"
 chmod a+rx "$dir" 2>/dev/null || true  # the unprivileged account must reach its template
-exec 9>"$dir/$acct.lock"
+exec 9>"$dir/$name.lock"
 flock 9
 
 if is_complete; then
@@ -60,8 +69,8 @@ if is_complete; then
     exit 0
 fi
 
-build=$dir/.$acct.build.$$
-rm -rf "$dir/.$acct.build."*  # left by a builder that died; we hold the lock
+build=$dir/.$name.build.$$
+rm -rf "$dir/.$name.build."*  # left by a builder that died; we hold the lock
 mkdir -p "$build/prefix" "$build/home" "$build/tmp"
 # Wine refuses a prefix folder that the account does not own.
 chown -R "$acct:" "$build"
@@ -83,7 +92,7 @@ read -r -t 30 display <"$build/xvfb.fd"
 # fd 9 (the lock) must not leak into wineserver, which outlives wineboot.
 run_wine() {
     (cd "$build" && as_acct env HOME="$build/home" USER="$acct" LOGNAME="$acct" DISPLAY=":$display" \
-        TMPDIR="$build/tmp" WINEPREFIX="$build/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        TMPDIR="$build/tmp" WINEPREFIX="$build/prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         "$@") 9>&- </dev/null >>"$log" 2>&1
 }
 
@@ -124,10 +133,10 @@ echo "$stamp" >"$build/.complete"
 took="made in $(( ($(date +%s%N) - start) / 1000000 )) ms"
 echo "$took" >>"$log"
 if [ -e "$tpl" ]; then
-    mv "$tpl" "$dir/.$acct.old.$$"
-    rm -rf "$dir/.$acct.old.$$"
+    mv "$tpl" "$dir/.$name.old.$$"
+    rm -rf "$dir/.$name.old.$$"
 fi
 mv "$build" "$tpl"
 # One line per build: shows whether parallel callers really built only once.
-echo "$(date -Is) $acct pid $$ $took" >>"$dir/builds.log"
+echo "$(date -Is) $name pid $$ $took" >>"$dir/builds.log"
 echo "$tpl"

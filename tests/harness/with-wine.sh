@@ -13,7 +13,9 @@
 #   USER, LOGNAME  the account Wine runs as
 #   WINEDEBUG    -all (or $QV_WINEDEBUG)
 #   WINEDLLOVERRIDES  mscoree,mshtml=  (no Mono/Gecko prompts)
-#   QV_WINE      the Wine loader, /usr/lib/wine/wine64
+#   QV_WINE      the Wine loader: /usr/lib/wine/wine64, or /usr/lib/wine/wine
+#                for a 32-bit prefix
+#   WINEARCH     win64 or win32, as QV_WINE_ARCH asks
 #   QV_WINESERVER  /usr/lib/wine/wineserver (e.g. "$QV_WINE_RUN $QV_WINESERVER -w")
 #   QV_WINE_RUN  command prefix that runs a command as the Wine account:
 #                empty for the calling account; with QV_WINE_USER
@@ -30,6 +32,9 @@
 # mounts, permissions) and reaches Wine through $QV_WINE_RUN.
 #
 # Settings read:
+#   QV_WINE_ARCH      win64 (default): a 64-bit prefix, which runs 64-bit
+#                     and 32-bit programs; win32: a 32-bit prefix, as on
+#                     32-bit Windows, for the 32-bit build
 #   QV_WINE_USER      run Wine as this unprivileged account (needs root;
 #                     the account is created if missing)
 #   QV_WINE_TEMPLATE  template area (see wine-template.sh); default
@@ -41,11 +46,19 @@
 #   QV_ARTIFACTS      passed through untouched
 set -uo pipefail
 
-WINE_LOADER=/usr/lib/wine/wine64
 WINE_SERVER=/usr/lib/wine/wineserver
 here=$(dirname "$(realpath "$0")")
 
 die() { echo "with-wine.sh: $*" >&2; exit 125; }
+
+# Once wine32 is installed, /usr/bin/wine prefers the 32-bit loader: each
+# side is called by its path.
+arch=${QV_WINE_ARCH:-win64}
+case $arch in
+win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
+win32) WINE_LOADER=/usr/lib/wine/wine ;;
+*) die "bad QV_WINE_ARCH: $arch (win64 or win32)" ;;
+esac
 
 [ "${1:-}" = "--" ] && shift
 [ $# -ge 1 ] || die "usage: with-wine.sh [--] COMMAND ARGS..."
@@ -280,6 +293,7 @@ export LOGNAME=$acct
 export WINEDEBUG=${QV_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export QV_WINE=$WINE_LOADER
+export WINEARCH=$arch
 export QV_WINESERVER=$WINE_SERVER
 export QV_WINE_RUN="${run_as[*]}"
 export QV_WINE_ACCOUNT=$acct

@@ -128,26 +128,35 @@ std::vector<MessageBoxWatcher::Box> MessageBoxWatcher::Boxes() const
     return boxes_;
 }
 
+namespace {
+
+struct BoxSearch {
+    HWND box = nullptr;
+};
+
+// A named CALLBACK function: a lambda converts only to a pointer of the
+// default convention, which is not the system's on x86.
+BOOL CALLBACK StopAtOwnBox(HWND window, LPARAM data)
+{
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, 16);
+    if (process == ::GetCurrentProcessId() && std::wstring(className) == L"#32770" &&
+        ::IsWindowVisible(window)) {
+        reinterpret_cast<BoxSearch*>(data)->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 void MessageBoxWatcher::Watch()
 {
     while (!stop_) {
-        struct Search {
-            HWND box = nullptr;
-        } search;
-        ::EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                DWORD process = 0;
-                ::GetWindowThreadProcessId(window, &process);
-                wchar_t className[16] = {};
-                ::GetClassNameW(window, className, 16);
-                if (process == ::GetCurrentProcessId() && std::wstring(className) == L"#32770" &&
-                    ::IsWindowVisible(window)) {
-                    reinterpret_cast<Search*>(data)->box = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        BoxSearch search;
+        ::EnumWindows(StopAtOwnBox, reinterpret_cast<LPARAM>(&search));
         if (search.box) {
             Box box;
             wchar_t text[1024] = {};
