@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Usage (through tests/harness/with-wine.sh): measure.sh ours|peer|floor EXE PACK
+# (BENCH_WATCH_S: seconds to wait for the finished view, default 30)
 #
 # One timed run in the fresh prefix and display with-wine.sh gives. Wine is
 # brought up first, as on a desktop where the user double-clicks an
@@ -17,6 +18,18 @@ here=$(dirname "$(realpath "$0")")
 wine_up() { $QV_WINE_RUN "$QV_WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 8>&-; }
 wine_up || wine_up || wine_up || { echo "measure.sh: Wine does not start" >&2; exit 1; }
 
+# Wine runs cmd.exe in a process of its own (the loader's pid runs
+# start.exe). It is found by its comm: under qemu-user, cmdline may be the
+# emulator's.
+cmd_pids() {
+    local f
+    for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+        [ "$(cat "${f%/environ}/comm" 2>/dev/null)" = cmd.exe ] && echo "${f%/environ}"
+    done
+    return 0
+}
+# The harness keeps a cmd.exe of its own: only a new one is ours.
+before=" $(cmd_pids | tr '\n' ' ') "
 # The keep-alive: cmd.exe reading a FIFO that this shell holds open (read and
 # write, so neither side's open blocks); closing it ends cmd.exe. No other
 # command may inherit it: Wine's services would keep it open.
@@ -24,12 +37,11 @@ mkfifo "$QV_RUN_DIR/hold"
 exec 8<>"$QV_RUN_DIR/hold"
 $QV_WINE_RUN "$QV_WINE" cmd.exe <"$QV_RUN_DIR/hold" >/dev/null 2>&1 8>&- &
 hold=$!
-# Timing starts once its cmd.exe runs (the one above has ended).
+# Timing starts once its cmd.exe runs.
 keep_alive_runs() {
-    local f
-    for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
-        tr '\0' ' ' <"${f%/environ}/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\system32\\cmd\.exe' \
-            && return 0
+    local p
+    for p in $(cmd_pids); do
+        [[ $before == *" $p "* ]] || return 0
     done
     return 1
 }
@@ -67,7 +79,7 @@ floor)
 esac
 
 # To a file, not a pipe: the program inherits xwatch's output.
-"$here/out/xwatch" -T 30 "${watch[@]}" -- $QV_WINE_RUN "$QV_WINE" "$exe" \
+"$here/out/xwatch" -T "${BENCH_WATCH_S:-30}" "${watch[@]}" -- $QV_WINE_RUN "$QV_WINE" "$exe" \
     </dev/null >"$QV_RUN_DIR/watch.txt" 2>"$QV_RUN_DIR/watch.err" 8>&- || true
 exec 8>&-
 wait "$hold" 2>/dev/null || true

@@ -35,21 +35,31 @@
 #          peer: all 12 files in place and the title "… Completed" (no
 #          pauses); floor: the program has ended (no pauses).
 #   memory peak resident set of the process that runs the exe (ru_maxrss
-#          from wait4, as /usr/bin/time -v reports it; Wine runs the exe in
-#          the pid it was started as). It includes Wine's own DLLs, which
-#          the floor shows.
-# Every run (BENCH_RUNS per program, interleaved ours/peer/floor) gets a fresh
-# Wine prefix and Xvfb display from tests/harness/with-wine.sh (a copy taken
-# at the start; a failed run is tried again, up to three times). Wine is
-# started in it first and kept running by a waiting console program, as on a
-# desktop where a user double-clicks the installer; then bench/out/xwatch (a
-# small native X11 client, xwatch.c) starts the exe and watches the screen
-# through X DAMAGE events plus a 1 ms tick, reading one pixel with XGetImage.
-# The table gives medians (with min–max); ratios are of medians. Only the x64
-# programs run: this kernel runs no 32-bit code. Timings are wall-clock: the
-# Wine loader alone takes 50-250 ms from one start to the next here (the
-# same exe in the same warm prefix), hence 11 runs and the ranges shown;
-# other work on the machine widens them further.
+#          from wait4, as /usr/bin/time -v reports it; either Wine loader
+#          runs the exe in the pid it was started as, which xwatch shows
+#          by that pid's binary). It includes Wine's own DLLs, which the
+#          floor shows.
+# The runs: the x64 programs in 64-bit prefixes (loader /usr/lib/wine/wine64)
+# and the x86 programs in 32-bit prefixes (QV_WINE_ARCH=win32, loader
+# /usr/lib/wine/wine), as on 32-bit Windows; start, run and memory are given
+# for both, each row of the table labelled x64 or x86. The 32-bit loader runs
+# natively where the kernel runs 32-bit code, but an enabled qemu-i386 entry
+# in binfmt_misc takes it over (qemu-user): the x86 rows then say "emulated",
+# and their times include the emulation, their memory the emulator's.
+# sizes.txt records which (x86_emulated).
+# Every run (BENCH_RUNS per program, interleaved x64 ours/peer/floor, then
+# x86 ours/peer/floor, round after round) gets a fresh Wine prefix and Xvfb
+# display from tests/harness/with-wine.sh (a copy taken at the start; a
+# failed run is tried again, up to three times). Wine is started in it first
+# and kept running by a waiting console program, as on a desktop where a
+# user double-clicks the installer; then bench/out/xwatch (a small native
+# X11 client, xwatch.c) starts the exe and watches the screen through X
+# DAMAGE events plus a 1 ms tick, reading one pixel with XGetImage.
+# The table gives medians (with min–max); ratios are of medians, ours/peer
+# and ours/floor of the same kind. Timings are wall-clock: the Wine loader
+# alone takes 50-250 ms from one start to the next here (the same exe in the
+# same warm prefix), hence 11 runs and the ranges shown; other work on the
+# machine widens them further.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -106,20 +116,38 @@ nsis_data() { sed -n 's|^Install data: *\([0-9]*\) / .*|\1|p' "$out/peer-$1.log"
     echo "peer_stub_x86=$(stat -c %s /usr/share/nsis/Stubs/zlib-x86-unicode)"
     # What else ours carries as resources (window description with its logo,
     # icon, version, manifest): counted in its overhead.
-    echo "ours_other_res_x64=$(/usr/bin/python3 -c '
+    for arch in x64 x86; do
+        echo "ours_other_res_$arch=$(/usr/bin/python3 -c '
 import sys, pefile
 pe = pefile.PE(sys.argv[1])
 print(sum(leaf.data.struct.Size for t in pe.DIRECTORY_ENTRY_RESOURCE.entries
           if str(t.name or "") not in ("MP3", "ZIP", "TXT")
           for name in t.directory.entries for leaf in name.directory.entries))
-' "$out/build-x64/src/QuorvelBrimletPack.exe")"
+' "$out/build-$arch/src/QuorvelBrimletPack.exe")"
+    done
     echo "floor_x64=$(stat -c %s "$out/floor-x64.exe")"
     echo "floor_x86=$(stat -c %s "$out/floor-x86.exe")"
     echo "runs=$runs"
     echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
     echo "nproc=$(nproc)"
     echo "cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-    echo "wine=$(/usr/lib/wine/wine64 --version)"
+    wine64=$(/usr/lib/wine/wine64 --version)
+    wine32=$(/usr/lib/wine/wine --version)
+    if [ "$wine64" = "$wine32" ]; then
+        echo "wine=$wine64"
+    else
+        echo "wine=$wine64 (wine64), $wine32 (wine)"
+    fi
+    # A binfmt_misc entry comes before the kernel's own ELF loader: with it
+    # enabled, 32-bit programs run under qemu-user even where the kernel
+    # could run them.
+    entry=/proc/sys/fs/binfmt_misc/qemu-i386
+    if [ -e "$entry" ] && [ "$(head -n 1 "$entry")" = enabled ]; then
+        echo "x86_emulated=yes"
+        echo "x86_emulator=$(sed -n 's/^interpreter //p' "$entry")"
+    else
+        echo "x86_emulated=no"
+    fi
     echo "nsis=$(makensis -VERSION)"
     echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
 } >"$out/sizes.txt"
@@ -128,6 +156,13 @@ print(sum(leaf.data.struct.Size for t in pe.DIRECTORY_ENTRY_RESOURCE.entries
 # A copy of the harness taken now: bash reads a script while it runs it, so
 # an edit of tests/harness/ during the bench would hit runs halfway.
 rm -rf "$out/harness" && cp -r tests/harness "$out/harness"
+# Both template prefixes are made (or found) now, outside the runs' time
+# limits: a first 32-bit one under emulation takes minutes.
+for wine_arch in win64 win32; do
+    say "template prefix ($wine_arch)"
+    QV_WINE_ARCH=$wine_arch "$out/harness/wine-template.sh" \
+        "${QV_WINE_TEMPLATE:-/tmp/qv-wine-template-$(id -un)}" >/dev/null
+done
 # A TMPDIR of the bench's own keeps its runs' folders apart from other
 # with-wine.sh runs on the machine, which look for stale runs in theirs
 # (short: Wine's server socket path lies below it).
@@ -138,24 +173,41 @@ trap 'rm -rf "$TMPDIR"' EXIT
 : >"$out/failed.txt"
 : >"$out/runs.err"
 exe_of() {
-    case $1 in
-    ours) echo "$out/build-x64/src/QuorvelBrimletPack.exe" ;;
-    peer) echo "$out/peer-amd64-unicode.exe" ;;
-    floor) echo "$out/floor-x64.exe" ;;
+    case $1-$2 in
+    ours-x64) echo "$out/build-x64/src/QuorvelBrimletPack.exe" ;;
+    peer-x64) echo "$out/peer-amd64-unicode.exe" ;;
+    floor-x64) echo "$out/floor-x64.exe" ;;
+    ours-x86) echo "$out/build-x86/src/QuorvelBrimletPack.exe" ;;
+    peer-x86) echo "$out/peer-x86-unicode.exe" ;;
+    floor-x86) echo "$out/floor-x86.exe" ;;
     esac
 }
+# Emulated x86 runs get more time before they count as failed.
+x86_watch_s=30 x86_limit_s=120
+if grep -qx "x86_emulated=yes" "$out/sizes.txt"; then
+    x86_watch_s=120 x86_limit_s=400
+fi
 for i in $(seq "$runs"); do
-    for role in ours peer floor; do
-        for attempt in 1 2 3; do
-            line=$(timeout 120 "$out/harness/with-wine.sh" bash "$bench/measure.sh" "$role" \
-                "$(exe_of "$role")" "$root/payload/pack" </dev/null 2>>"$out/runs.err" | tail -n 1) || true
-            if [[ $line == "$role "*"paint_ms="[0-9]*"done_ms="[0-9]* ]]; then
-                echo "$line" >>"$out/results.txt"
-                break
-            fi
-            echo "$role run $i attempt $attempt: ${line:-no output}" >>"$out/failed.txt"
+    for arch in x64 x86; do
+        if [ "$arch" = x86 ]; then
+            wine_arch=win32 watch_s=$x86_watch_s limit_s=$x86_limit_s
+        else
+            wine_arch=win64 watch_s=30 limit_s=120
+        fi
+        for role in ours peer floor; do
+            for attempt in 1 2 3; do
+                line=$(QV_WINE_ARCH=$wine_arch BENCH_WATCH_S=$watch_s timeout "$limit_s" \
+                    "$out/harness/with-wine.sh" bash "$bench/measure.sh" "$role" \
+                    "$(exe_of "$role" "$arch")" "$root/payload/pack" \
+                    </dev/null 2>>"$out/runs.err" | tail -n 1) || true
+                if [[ $line == "$role "*"paint_ms="[0-9]*"done_ms="[0-9]* ]]; then
+                    echo "$role arch=$arch ${line#"$role "}" >>"$out/results.txt"
+                    break
+                fi
+                echo "$arch $role run $i attempt $attempt: ${line:-no output}" >>"$out/failed.txt"
+            done
+            say "run $i/$runs $arch $role: ${line:-failed}"
         done
-        say "run $i/$runs $role: ${line:-failed}"
     done
 done
 

@@ -1,9 +1,13 @@
 """Prints the benchmark's Markdown table from bench/out/sizes.txt and
-bench/out/results.txt (one line per run: ROLE key=value ...), see run.sh."""
+bench/out/results.txt (one line per run: ROLE arch=x64|x86 key=value ...),
+see run.sh."""
 import statistics
 import sys
 
 ROLES = ("ours", "peer", "floor")
+# Timed kinds in the table's order; a line without arch= is from the x64-only
+# bench that came before.
+ARCHES = ("x64", "x86")
 PAUSES_MS = {"ours": 1000 + 12 * 100, "peer": 0, "floor": 0}
 
 
@@ -18,13 +22,15 @@ def read_pairs(path):
 
 
 def read_runs(path):
-    runs = {role: [] for role in ROLES}
+    """{arch: {role: [run, ...]}}"""
+    runs = {arch: {role: [] for role in ROLES} for arch in ARCHES}
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.split()
-            if not fields or fields[0] not in runs:
+            if not fields or fields[0] not in ROLES:
                 continue
-            runs[fields[0]].append(dict(field.split("=", 1) for field in fields[1:]))
+            run = dict(field.split("=", 1) for field in fields[1:])
+            runs[run.get("arch", "x64")][fields[0]].append(run)
     return runs
 
 
@@ -46,6 +52,13 @@ def main():
     runs = read_runs(sys.argv[2])
     failed = open(sys.argv[3], encoding="utf-8").read().splitlines() if len(sys.argv) > 3 else []
     n = lambda key: int(sizes[key])
+    all_runs = [run for arch in ARCHES for r in ROLES for run in runs[arch][r]]
+
+    emulated = sizes.get("x86_emulated") == "yes"
+    kind = {
+        "x64": "x64",
+        "x86": "x86, " + ("emulated (qemu-user)" if emulated else "native 32-bit"),
+    }
 
     overhead = {
         arch: {
@@ -60,16 +73,26 @@ def main():
         o = overhead[arch]
         rows.append((f"Code overhead, {arch} exe (bytes)",
                      [(f"{o[r]:,}", o[r]) for r in ROLES]))
-    start = [spread([float(run["paint_ms"]) for run in runs[r]]) for r in ROLES]
-    rows.append(("Start: process start → first paint (ms)", start))
-    run_ms = [spread([float(run["done_ms"]) - PAUSES_MS[r] for run in runs[r]]) for r in ROLES]
-    rows.append(("Run: process start → finished view, minus the program's pauses (ms)", run_ms))
-    memory = [spread([int(run["maxrss_kb"]) / 1024 for run in runs[r]], 1) for r in ROLES]
-    rows.append(("Peak resident memory of the process (MiB)", memory))
+    for arch in ARCHES:
+        a = runs[arch]
+        label = f"**{kind[arch]}:**"
+        start = [spread([float(run["paint_ms"]) for run in a[r]]) for r in ROLES]
+        rows.append((f"{label} Start: process start → first paint (ms)", start))
+        run_ms = [spread([float(run["done_ms"]) - PAUSES_MS[r] for run in a[r]]) for r in ROLES]
+        rows.append((f"{label} Run: process start → finished view, minus the program's "
+                     f"pauses (ms)", run_ms))
+        memory = [spread([int(run["maxrss_kb"]) / 1024 for run in a[r]], 1) for r in ROLES]
+        rows.append((f"{label} Peak resident memory of the process (MiB)", memory))
 
-    counts = "/".join(str(len(runs[r])) for r in ROLES)
+    counts = ", ".join(f"{arch} " + "/".join(str(len(runs[arch][r])) for r in ROLES)
+                       for arch in ARCHES)
+    if emulated:
+        how_x86 = (f"x86 programs emulated (qemu-user: binfmt_misc qemu-i386 enabled, "
+                   f"{sizes.get('x86_emulator') or 'interpreter not named'})")
+    else:
+        how_x86 = "x86 programs native 32-bit (no enabled qemu-i386 entry in binfmt_misc)"
     print(f"Benchmark of {sizes['date']}: {sizes['nproc']} × {sizes['cpu']}, "
-          f"{sizes['wine']} on Xvfb, {sizes['nsis']} (makensis); "
+          f"{sizes['wine']} on Xvfb, {sizes['nsis']} (makensis); {how_x86}; "
           f"runs per program (ours/peer/floor): {counts}; load average "
           f"{sizes['load']} at the start of the runs, {sizes.get('load_end', '?')} at their end.")
     print()
@@ -81,18 +104,27 @@ def main():
               f"| {ratio(ours[1], peer[1])} | {ratio(ours[1], floor[1])} |")
     print()
 
-    tick = statistics.median(float(run["tick_ms"]) for r in ROLES for run in runs[r])
-    pixel = statistics.median(float(run["getimage_us"]) for r in ROLES for run in runs[r])
+    tick = statistics.median(float(run["tick_ms"]) for run in all_runs) if all_runs else 0
+    pixel = statistics.median(float(run["getimage_us"]) for run in all_runs) if all_runs else 0
     # Ours and the peer are sampled until they are killed; the floor ends
     # between two samples.
     hwm_gap = max((abs(int(run["hwm_kb"]) - int(run["maxrss_kb"])) / int(run["maxrss_kb"])
-                   for r in ("ours", "peer") for run in runs[r]), default=0)
-    print(f"- Times are medians (min–max) of the runs, memory likewise; ratios are of medians. "
-          f"Only the x64 exes run (this kernel runs no 32-bit code).")
+                   for arch in ARCHES for r in ("ours", "peer") for run in runs[arch][r]),
+                  default=0)
+    # What the measured pid ran, per kind: the loader asked for, or an emulator.
+    loaders = {arch: sorted({run.get("exe", "?") for r in ROLES for run in runs[arch][r]})
+               for arch in ARCHES}
+    print(f"- Times are medians (min–max) of the runs, memory likewise; ratios are of medians, "
+          f"each kind against its own peer and floor. Each run has a fresh prefix: x64 exes "
+          f"in 64-bit prefixes, x86 exes in 32-bit ones (as on 32-bit Windows). The measured "
+          f"process ran " + "; ".join(f"{', '.join(loaders[arch])} ({arch})"
+                                        for arch in ARCHES if loaders[arch])
+          + ".")
     print(f"- Sizes: ours {n('ours_x86'):,} / {n('ours_x64'):,} bytes (x86/x64) carrying "
           f"{n('pack_bytes'):,} bytes of pack (the 13 files of payload/pack) and "
-          f"{n('ours_other_res_x64'):,} bytes of other resources (window description with "
-          f"its logo, icon, version, manifest; x64), which count in its overhead; "
+          f"{n('ours_other_res_x86'):,} / {n('ours_other_res_x64'):,} bytes of other resources "
+          f"(window description with its logo, icon, version, manifest), which count in its "
+          f"overhead; "
           f"peer {n('peer_x86'):,} / {n('peer_x64'):,} bytes carrying "
           f"{n('peer_data_x86'):,} / {n('peer_data_x64'):,} bytes of zlib data; "
           f"the bare NSIS stubs (zlib, x86-unicode / amd64-unicode) are "
@@ -105,9 +137,10 @@ def main():
     print(f"- Resolution: the watcher wakes on every X DAMAGE event and at least every "
           f"{tick:.2f} ms (median measured tick); one pixel read (XGetImage) costs {pixel:.0f} µs: "
           f"figures are good to about 1 ms. Memory is ru_maxrss of the exe's process "
-          f"(Wine's DLLs included); VmHWM, sampled every tick until ours and the peer are "
-          f"killed, agrees within {hwm_gap * 100:.1f} %.")
-    by_damage = sum(run.get("paint_seen") == "damage" for r in ROLES for run in runs[r])
+          f"(Wine's DLLs included{', and the emulator for x86' if emulated else ''}); VmHWM, "
+          f"sampled every tick until ours and the peer are killed, agrees within "
+          f"{hwm_gap * 100:.1f} %.")
+    by_damage = sum(run.get("paint_seen") == "damage" for run in all_runs)
     if by_damage:
         print(f"- In {by_damage} run(s) the window was gone before its pixel could be read; "
               f"the paint is then the time of the drawing that covered the pixel (X DAMAGE).")

@@ -26,13 +26,15 @@
  *   - the program's end is seen through its pidfd at once.
  * When the finished view is reached, the program is killed (SIGKILL) unless
  * it ended by itself, and reaped with wait4(): ru_maxrss is the peak resident
- * set of the process (a max over the exec chain wine64 -> preloader -> the
- * Windows program, which all run in the one pid). VmHWM from /proc/PID/status
- * is sampled every tick as a cross-check.
+ * set of the process (a max over its exec chain: the Wine loader, wine64 or
+ * the 32-bit wine, runs a Windows program in the pid it was started as; under
+ * qemu-user that pid is the emulator's, which counts). VmHWM from
+ * /proc/PID/status is sampled every tick as a cross-check.
  *
  * Prints key=value lines: paint_ms, done_ms, maxrss_kb, hwm_kb, ended
  * (self|killed|timeout), paint_seen (pixel|damage), getimage_us (mean cost of one pixel read), tick_ms
- * (mean time between two wake-ups).
+ * (mean time between two wake-ups), exe (what the pid ran when the window
+ * appeared, from /proc/PID/exe: shows which loader, or an emulator, ran it).
  */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -112,6 +114,19 @@ static long read_hwm_kb(pid_t pid)
     buf[n] = 0;
     char* p = strstr(buf, "VmHWM:");
     return p ? strtol(p + 6, NULL, 10) : -1;
+}
+
+/* The binary the process runs, or "?"; no spaces, for measure.sh's one line. */
+static void read_exe(pid_t pid, char* out, size_t size)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/exe", (int)pid);
+    ssize_t n = readlink(path, out, size - 1);
+    if (n <= 0)
+        n = snprintf(out, size, "?");
+    out[n] = 0;
+    for (char* c = out; *c; c++)
+        if (*c == ' ') *c = '_';
 }
 
 static int files_ready(const struct file_goal* files, int count)
@@ -211,6 +226,7 @@ int main(int argc, char** argv)
     int ended_self = 0;
     double last_hwm = -1;
     int debug = getenv("XWATCH_DEBUG") != NULL;
+    char exe[256] = "?";
 
     for (;;) {
         while (XPending(dpy)) {
@@ -225,6 +241,7 @@ int main(int argc, char** argv)
                         wx = at.x + at.border_width;
                         wy = at.y + at.border_width;
                         XSelectInput(dpy, w, PropertyChangeMask);
+                        read_exe(pid, exe, sizeof exe);
                     }
                 } else {
                     XSelectInput(dpy, w, PropertyChangeMask);
@@ -253,6 +270,7 @@ int main(int argc, char** argv)
                     target = w;
                     wx = at.x + at.border_width;
                     wy = at.y + at.border_width;
+                    read_exe(pid, exe, sizeof exe);
                 }
             }
             if (debug) {
@@ -325,9 +343,9 @@ int main(int argc, char** argv)
     struct rusage ru;
     while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
     printf("paint_ms=%.3f\ndone_ms=%.3f\nmaxrss_kb=%ld\nhwm_kb=%ld\nended=%s\n"
-           "paint_seen=%s\ngetimage_us=%.1f\ntick_ms=%.3f\n",
+           "paint_seen=%s\ngetimage_us=%.1f\ntick_ms=%.3f\nexe=%s\n",
            paint_ms, done_ms, ru.ru_maxrss, hwm, ended, paint_by_damage ? "damage" : "pixel",
            getimage_us,
-           ticks ? elapsed / ticks : 0.0);
+           ticks ? elapsed / ticks : 0.0, exe);
     return done_ms >= 0 ? 0 : 1;
 }
