@@ -241,15 +241,19 @@ display=
 start_xvfb || die "Xvfb did not start"
 write_owner "$$ $(proc_start $$) $xpid $(proc_start "$xpid")"
 
-# Files Wine writes to are copied; system32 and winsxs (600+ MB of DLLs Wine
-# only reads) are hard links. A hard link to the registry files would not do:
-# wineserver rewrites them in place.
+# Files Wine writes to are copied; the DLL folders (system32, winsxs and, in
+# a 64-bit prefix, the 32-bit syswow64: over 1 GB that Wine only reads) are
+# hard links. A hard link to the registry files would not do: wineserver
+# rewrites them in place.
 mkdir "$pfx" "$run/home" "$run/tmp" || die "mkdir failed"
-(cd "$tpl/prefix" && tar --exclude=./wineserver \
-    --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs \
+dll_folders=()
+for folder in system32 syswow64 winsxs; do
+    [ -d "$tpl/prefix/drive_c/windows/$folder" ] && dll_folders+=("$tpl/prefix/drive_c/windows/$folder")
+done
+(cd "$tpl/prefix" && tar --exclude=./wineserver --exclude=./drive_c/windows/system32 \
+    --exclude=./drive_c/windows/syswow64 --exclude=./drive_c/windows/winsxs \
     -cf - .) | tar -xf - -C "$pfx" || die "copying the template failed"
-cp -al "$tpl/prefix/drive_c/windows/system32" "$tpl/prefix/drive_c/windows/winsxs" \
-    "$pfx/drive_c/windows/" || die "linking system32 failed"
+cp -al "${dll_folders[@]}" "$pfx/drive_c/windows/" || die "linking the DLL folders failed"
 if [ "$acct" != "$me" ]; then
     chown "$acct:" "$run" "$run/home" "$run/tmp" || die "chown failed"
     "${run_as[@]}" test -w "$pfx" ||
