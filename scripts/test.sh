@@ -7,7 +7,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh native x64 x86
+bash scripts/build.sh native
+# The two Windows builds side by side: their single-threaded link-time
+# optimised links and Wine-run test discovery leave a core idle otherwise.
+# Each log is printed once both have ended.
+mkdir -p build
+build_pids=()
+for lane in x86 x64; do
+  bash scripts/build.sh "$lane" >"build/$lane.build.log" 2>&1 &
+  build_pids+=($!)
+done
+built=0
+for pid in "${build_pids[@]}"; do wait "$pid" || built=1; done
+for lane in x86 x64; do
+  echo "== build: $lane"
+  cat "build/$lane.build.log"
+done
+[ "$built" -eq 0 ] || exit 1
 # Outside the tree the tests only use /tmp: Wine prefixes (a template per
 # account and kind, one copy per test), X displays, and the stage of what
 # Wine reads (tests/harness/stage.sh). As root they run Wine as the ordinary
