@@ -6,7 +6,12 @@
 # end and the static checks of its executable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each step's time goes to the log.
+took() { echo "== $1 took $((SECONDS - $2)) s"; }
+t=$SECONDS
 bash scripts/setup.sh
+took setup "$t"
+t=$SECONDS
 bash scripts/build.sh native
 # The two Windows builds side by side: their single-threaded link-time
 # optimised links and Wine-run test discovery leave a core idle otherwise.
@@ -24,6 +29,7 @@ for lane in x86 x64; do
   cat "build/$lane.build.log"
 done
 [ "$built" -eq 0 ] || exit 1
+took "builds" "$t"
 # Outside the tree the tests only use /tmp: Wine prefixes (a template per
 # account and kind, one copy per test), X displays, and the stage of what
 # Wine reads (tests/harness/stage.sh). As root they run Wine as the ordinary
@@ -32,17 +38,27 @@ status=0
 echo "== tests: native"
 # A failed test's own output goes to the log: a run that fails once on a
 # busy machine cannot be asked again.
+t=$SECONDS
 ctest --preset native -j 2 --output-on-failure || status=1
+took "tests: native" "$t"
 
 lanes=(x86 x64)
 pids=()
+t=$SECONDS
 for lane in "${lanes[@]}"; do
-  ctest --preset "$lane" -j "${QV_LANE_JOBS:-2}" --output-on-failure >"build/$lane/lane.log" 2>&1 &
+  ( lane_start=$SECONDS
+    rc=0
+    ctest --preset "$lane" -j 2 --output-on-failure || rc=1
+    took "tests: $lane" "$lane_start"
+    exit "$rc" ) >"build/$lane/lane.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!lanes[@]}"; do
   wait "${pids[$i]}" || status=1
-  echo "== tests: ${lanes[$i]}"
-  cat "build/${lanes[$i]}/lane.log"
 done
+for lane in "${lanes[@]}"; do
+  echo "== tests: $lane"
+  cat "build/$lane/lane.log"
+done
+took "tests: both lanes" "$t"
 exit "$status"

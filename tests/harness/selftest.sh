@@ -194,6 +194,25 @@ check "after SIGTERM no process of the prefix is left" '[ -n "$tpfx" ] && [ -z "
 check "after SIGTERM the Xvfb has ended" '[ -n "$xpt" ] && ! alive "$xpt"'
 check "after SIGTERM the run's folder is deleted" '[ -n "$tpfx" ] && [ ! -e "$tpfx" ]'
 
+# Processes of the prefix that start others while the run ends (a launcher,
+# Wine's services) are scanned for again until none is left.
+cat >"$st/spawn.sh" <<'EOF'
+echo "pfx=$WINEPREFIX" >"$1/envs"
+touch "$1/spawn.ready"
+for _ in $(seq 1000); do sleep 300 & done
+wait
+EOF
+"$WITH_WINE" bash "$st/spawn.sh" "$st" &
+wpid=$!
+for _ in $(seq 300); do [ -e "$st/spawn.ready" ] && break; sleep 0.1; done
+kill -TERM "$wpid"
+wait "$wpid"
+spfx=$(val pfx "$st/envs")
+check "processes started while the run ends are not left behind" \
+    '[ -n "$spfx" ] && [ -z "$(procs_of_prefix "$spfx")" ]'
+[ -n "$spfx" ] && kill_left=$(procs_of_prefix "$spfx" | sed 's|^/proc/||; s|/environ$||') &&
+    [ -n "$kill_left" ] && kill -KILL $kill_left 2>/dev/null
+
 # A killed with-wine.sh (ctest's timeout sends SIGKILL) leaves its folder,
 # Xvfb and Wine behind; the next run must clear them.
 rm -f "$st/term.ready"
@@ -260,29 +279,35 @@ else
 fi
 
 # --- making the template: once, under concurrency --------------------------------------
-fresh=$st/fresh-area
-"$TEMPLATE" "$fresh" >"$st/t1" 2>&1 &
-t1=$!
-"$TEMPLATE" "$fresh" >"$st/t2" 2>&1 &
-t2=$!
-"$TEMPLATE" "$fresh" >"$st/t3" 2>&1
-r3=$?
-wait "$t1"
-r1=$?
-wait "$t2"
-r2=$?
-ftpl=$fresh/$(id -un)-$arch
-check "three template makers at once all succeed" '[ "$r1$r2$r3" = 000 ]'
-check "they all name the same template" \
-    '[ "$(cat "$st/t1")" = "$ftpl" ] && [ "$(cat "$st/t2")" = "$ftpl" ] && [ "$(cat "$st/t3")" = "$ftpl" ]'
-check "the prefix was made once" '[ "$(grep -c "made in" "$fresh/builds.log" 2>/dev/null)" = 1 ]'
-ino=$(stat -c %i "$ftpl/prefix" 2>/dev/null)
-"$TEMPLATE" "$fresh" >/dev/null
-check "a made template is reused, not remade" '[ -n "$ino" ] && [ "$(stat -c %i "$ftpl/prefix")" = "$ino" ]'
-check "the template keeps no wineserver file" '[ -d "$ftpl/prefix" ] && [ ! -e "$ftpl/prefix/wineserver" ]'
-check "the template has no absolute links into its own folder" \
-    '[ -d "$ftpl/prefix" ] && [ -z "$(find "$ftpl/prefix" -type l -lname "$fresh*")" ]'
-rm -rf "$fresh"
+# The maker is one script for both kinds of prefix; QV_SELFTEST_NO_TEMPLATE=1
+# leaves this (a whole new prefix, the longest part) to the other lane.
+if [ "${QV_SELFTEST_NO_TEMPLATE:-}" = 1 ]; then
+    echo "skip - making the template under concurrency: checked in the other lane (QV_SELFTEST_NO_TEMPLATE=1)"
+else
+    fresh=$st/fresh-area
+    "$TEMPLATE" "$fresh" >"$st/t1" 2>&1 &
+    t1=$!
+    "$TEMPLATE" "$fresh" >"$st/t2" 2>&1 &
+    t2=$!
+    "$TEMPLATE" "$fresh" >"$st/t3" 2>&1
+    r3=$?
+    wait "$t1"
+    r1=$?
+    wait "$t2"
+    r2=$?
+    ftpl=$fresh/$(id -un)-$arch
+    check "three template makers at once all succeed" '[ "$r1$r2$r3" = 000 ]'
+    check "they all name the same template" \
+        '[ "$(cat "$st/t1")" = "$ftpl" ] && [ "$(cat "$st/t2")" = "$ftpl" ] && [ "$(cat "$st/t3")" = "$ftpl" ]'
+    check "the prefix was made once" '[ "$(grep -c "made in" "$fresh/builds.log" 2>/dev/null)" = 1 ]'
+    ino=$(stat -c %i "$ftpl/prefix" 2>/dev/null)
+    "$TEMPLATE" "$fresh" >/dev/null
+    check "a made template is reused, not remade" '[ -n "$ino" ] && [ "$(stat -c %i "$ftpl/prefix")" = "$ino" ]'
+    check "the template keeps no wineserver file" '[ -d "$ftpl/prefix" ] && [ ! -e "$ftpl/prefix/wineserver" ]'
+    check "the template has no absolute links into its own folder" \
+        '[ -d "$ftpl/prefix" ] && [ -z "$(find "$ftpl/prefix" -type l -lname "$fresh*")" ]'
+    rm -rf "$fresh"
+fi
 
 # --- unprivileged account -----------------------------------------------------------
 if [ "$(id -u)" = 0 ]; then

@@ -93,25 +93,31 @@ proc_start() {
 # SIGKILLs every process started with prefix $1 (wineserver, Wine's own
 # services, anything COMMAND left behind) and waits until they are gone.
 # Faster than "wineserver -k" (about 0.75 s) and also catches processes whose
-# server has already died.
+# server has already died. A process can start another between the scan and
+# the kill (a launcher its program, a service a driver host), so the scan is
+# made again until it finds none.
 kill_prefix_procs() {
-    local f p st alive pids=()
-    while read -r f; do
-        p=${f#/proc/}
-        pids+=("${p%/environ}")
-    done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
-    [ ${#pids[@]} -eq 0 ] && return
-    kill -KILL "${pids[@]}" 2>/dev/null
-    for _ in {1..300}; do
-        alive=
-        for p in "${pids[@]}"; do
-            st=
-            read -r st 2>/dev/null </proc/"$p"/stat || continue
-            st=${st##*) }
-            case ${st%% *} in Z | X) ;; *) alive=1; break ;; esac
+    local f p st alive pids
+    for _ in {1..20}; do
+        pids=()
+        while read -r f; do
+            p=${f#/proc/}
+            pids+=("${p%/environ}")
+        done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
+        [ ${#pids[@]} -eq 0 ] && return
+        kill -KILL "${pids[@]}" 2>/dev/null
+        for _ in {1..300}; do
+            alive=
+            for p in "${pids[@]}"; do
+                st=
+                read -r st 2>/dev/null </proc/"$p"/stat || continue
+                st=${st##*) }
+                case ${st%% *} in Z | X) ;; *) alive=1; break ;; esac
+            done
+            [ -z "$alive" ] && break
+            sleep 0.01
         done
-        [ -z "$alive" ] && return
-        sleep 0.01
+        [ -n "$alive" ] && break
     done
     echo "with-wine.sh: processes of $1 did not end" >&2
 }
