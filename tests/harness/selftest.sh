@@ -173,6 +173,19 @@ check "QV_KEEP_PREFIX=1 keeps the run's prefix, also past later runs" \
     '[ -n "$kept" ] && [ -d "$kept/prefix/drive_c" ]'
 case $kept in "${TMPDIR:-/tmp}"/qv-wine.??????) rm -rf "$kept" ;; esac
 
+# signal_when_ready SIGNAL SCRIPT READY_FILE: runs SCRIPT (given $st) through
+# with-wine.sh and sends SIGNAL to with-wine.sh once SCRIPT has made
+# READY_FILE; sets rc to with-wine.sh's exit code.
+signal_when_ready() {
+    local wpid
+    "$WITH_WINE" bash "$2" "$st" &
+    wpid=$!
+    for _ in $(seq 300); do [ -e "$3" ] && break; sleep 0.1; done
+    kill -"$1" "$wpid"
+    wait "$wpid" 2>/dev/null
+    rc=$?
+}
+
 cat >"$st/term.sh" <<'EOF'
 echo "pfx=$WINEPREFIX" >"$1/envt"
 echo "xpid=$(pgrep -P "$PPID" -x Xvfb)" >>"$1/envt"
@@ -181,12 +194,7 @@ timeout 30 xdotool search --sync --name Notepad >/dev/null 2>&1
 touch "$1/term.ready"
 sleep 60
 EOF
-"$WITH_WINE" bash "$st/term.sh" "$st" &
-wpid=$!
-for _ in $(seq 300); do [ -e "$st/term.ready" ] && break; sleep 0.1; done
-kill -TERM "$wpid"
-wait "$wpid"
-rc=$?
+signal_when_ready TERM "$st/term.sh" "$st/term.ready"
 check "with-wine.sh stopped by SIGTERM exits 143" '[ "$rc" = 143 ]'
 tpfx=$(val pfx "$st/envt")
 xpt=$(val xpid "$st/envt")
@@ -202,11 +210,7 @@ touch "$1/spawn.ready"
 for _ in $(seq 1000); do sleep 300 & done
 wait
 EOF
-"$WITH_WINE" bash "$st/spawn.sh" "$st" &
-wpid=$!
-for _ in $(seq 300); do [ -e "$st/spawn.ready" ] && break; sleep 0.1; done
-kill -TERM "$wpid"
-wait "$wpid"
+signal_when_ready TERM "$st/spawn.sh" "$st/spawn.ready"
 spfx=$(val pfx "$st/envs")
 check "processes started while the run ends are not left behind" \
     '[ -n "$spfx" ] && [ -z "$(procs_of_prefix "$spfx")" ]'
@@ -216,11 +220,7 @@ check "processes started while the run ends are not left behind" \
 # A killed with-wine.sh (ctest's timeout sends SIGKILL) leaves its folder,
 # Xvfb and Wine behind; the next run must clear them.
 rm -f "$st/term.ready"
-"$WITH_WINE" bash "$st/term.sh" "$st" &
-wpid=$!
-for _ in $(seq 300); do [ -e "$st/term.ready" ] && break; sleep 0.1; done
-kill -KILL "$wpid"
-wait "$wpid" 2>/dev/null
+signal_when_ready KILL "$st/term.sh" "$st/term.ready"
 kpfx=$(val pfx "$st/envt")
 xpk=$(val xpid "$st/envt")
 check "after SIGKILL the run's Xvfb and Wine are still there (so the next check means something)" \
