@@ -1,0 +1,59 @@
+# add_googletest_suites(TARGET SECONDS_PER_TEST N
+#                       [LABELS ...] [FIXTURES_REQUIRED ...] [ENVIRONMENT ...])
+#
+# One ctest test per GoogleTest suite of TARGET: `TARGET --gtest_filter=S.*`,
+# run through CMAKE_CROSSCOMPILING_EMULATOR. Under Wine every ctest test
+# starts a prefix and a display of its own, which costs more than most single
+# tests do; a suite's tests share one, each still in its own fixture. A
+# suite's tests are written to run together: tests that need a process of
+# their own stay apart by being in suites of their own.
+#
+# The suites are listed after every build of TARGET (--gtest_list_tests),
+# and ctest reads that list. A suite's timeout is 60 s plus SECONDS_PER_TEST
+# for each of its tests, and its COST its number of tests, so the longest
+# suites start first.
+function(add_googletest_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS_PER_TEST"
+    "LABELS;FIXTURES_REQUIRED;ENVIRONMENT")
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DLIST_FILE=${list_file}
+      -P ${CMAKE_SOURCE_DIR}/cmake/list-googletest-suites.cmake -- ${command}
+    COMMENT "Listing the suites of ${target}"
+    VERBATIM)
+
+  # Each word bracket-quoted, so that lists and spaces pass through whole.
+  set(quoted_command "")
+  foreach(word IN LISTS command)
+    string(APPEND quoted_command " [==[${word}]==]")
+  endforeach()
+  set(properties "")
+  foreach(property LABELS FIXTURES_REQUIRED ENVIRONMENT)
+    if(arg_${property})
+      string(APPEND properties " ${property} [==[${arg_${property}}]==]")
+    endif()
+  endforeach()
+
+  file(GENERATE OUTPUT ${tests_file} CONTENT
+"# Made by add_googletest_suites(${target}): one test per listed suite.
+if(NOT EXISTS [==[${list_file}]==])
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+  return()
+endif()
+file(STRINGS [==[${list_file}]==] suites)
+foreach(entry IN LISTS suites)
+  string(REGEX MATCH \"^([^ ]+) ([0-9]+)$\" matched \"\${entry}\")
+  set(suite \"\${CMAKE_MATCH_1}\")
+  set(count \"\${CMAKE_MATCH_2}\")
+  math(EXPR timeout \"60 + \${count} * ${arg_SECONDS_PER_TEST}\")
+  add_test(\"\${suite}\"${quoted_command} \"--gtest_filter=\${suite}.*\")
+  set_tests_properties(\"\${suite}\" PROPERTIES
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+    TIMEOUT \${timeout} COST \${count}${properties})
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tests_file})
+endfunction()
