@@ -18,7 +18,6 @@
 # under flock on DIR/<account>-<kind>.lock, the others wait, then return.
 set -euo pipefail
 
-WINE_SERVER=/usr/lib/wine/wineserver
 WINE_FONTS=/usr/share/wine/fonts
 
 die() { echo "wine-template.sh: $*" >&2; exit 1; }
@@ -28,12 +27,7 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
 fi
 dir=$(realpath -m -- "$1")
 acct=${QV_WINE_USER:-$(id -un)}
-arch=${QV_WINE_ARCH:-win64}
-case $arch in
-win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
-win32) WINE_LOADER=/usr/lib/wine/wine ;;
-*) die "bad QV_WINE_ARCH: $arch (win64 or win32)" ;;
-esac
+. "$(dirname "$(realpath "$0")")/wine-kind.sh"
 name=$acct-$arch
 tpl=$dir/$name
 

@@ -46,19 +46,11 @@
 #   QV_ARTIFACTS      passed through untouched
 set -uo pipefail
 
-WINE_SERVER=/usr/lib/wine/wineserver
 here=$(dirname "$(realpath "$0")")
 
 die() { echo "with-wine.sh: $*" >&2; exit 125; }
 
-# Once wine32 is installed, /usr/bin/wine prefers the 32-bit loader: each
-# side is called by its path.
-arch=${QV_WINE_ARCH:-win64}
-case $arch in
-win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
-win32) WINE_LOADER=/usr/lib/wine/wine ;;
-*) die "bad QV_WINE_ARCH: $arch (win64 or win32)" ;;
-esac
+. "$here/wine-kind.sh"
 
 [ "${1:-}" = "--" ] && shift
 [ $# -ge 1 ] || die "usage: with-wine.sh [--] COMMAND ARGS..."

@@ -1,0 +1,11 @@
+# Sourced by the harness: the kind of prefix QV_WINE_ARCH asks for (win64,
+# the default, or win32) in $arch, and its Wine loader in $WINE_LOADER.
+# Once wine32 is installed, /usr/bin/wine prefers the 32-bit loader: each
+# kind's loader is called by its path. Calls the sourcing script's die().
+WINE_SERVER=/usr/lib/wine/wineserver
+arch=${QV_WINE_ARCH:-win64}
+case $arch in
+win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
+win32) WINE_LOADER=/usr/lib/wine/wine ;;
+*) die "bad QV_WINE_ARCH: $arch (win64 or win32)" ;;
+esac
