@@ -48,6 +48,12 @@ alive() {
     case ${s%% *} in Z | X) return 1 ;; *) return 0 ;; esac
 }
 procs_of_prefix() { grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null; }
+# No X socket of display number $1 is left. A parallel test may take the
+# number as soon as a run has ended, so this holds the number's lock (as
+# with-wine.sh does while its Xvfb runs): then no run's server can have it.
+x_socket_gone() {
+    (flock -w 120 9 && [ ! -e "/tmp/.X11-unix/X$1" ]) 9<"/tmp/qv-wine-display-$1.lock"
+}
 val() { sed -n "s/^$1=//p" "$2"; }
 # Paths, sizes, times, modes and owners of the template, plus the registry's
 # bytes. Not link counts: parallel runs link system32 files.
@@ -117,7 +123,7 @@ check "the run's wineserver ends with the run" '[ -n "$wsp" ] && ! alive "$wsp"'
 xp1=$(val xpid "$st/env1")
 check "the run's Xvfb ends with the run" '[ -n "$xp1" ] && ! alive "$xp1"'
 d1=$(val display "$st/env1")
-check "the run's X socket is removed" '[ -n "$d1" ] && [ ! -e "/tmp/.X11-unix/X${d1#:}" ]'
+check "the run's X socket is removed" '[ -n "$d1" ] && x_socket_gone "${d1#:}"'
 check "no process of the run's prefix is left (notepad, services, ...)" \
     '[ -n "$pfx1" ] && [ -z "$(procs_of_prefix "$pfx1")" ]'
 
