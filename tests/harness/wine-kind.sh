@@ -3,9 +3,10 @@
 # Once wine32 is installed, /usr/bin/wine prefers the 32-bit loader: each
 # kind's loader is called by its path. Calls the sourcing script's die().
 WINE_SERVER=/usr/lib/wine/wineserver
+WINE32_LOADER=/usr/lib/wine/wine
 arch=${QV_WINE_ARCH:-win64}
 case $arch in
 win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
-win32) WINE_LOADER=/usr/lib/wine/wine ;;
+win32) WINE_LOADER=$WINE32_LOADER ;;
 *) die "bad QV_WINE_ARCH: $arch (win64 or win32)" ;;
 esac

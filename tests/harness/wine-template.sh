@@ -33,7 +33,7 @@ tpl=$dir/$name
 
 # Prefixes made by another Wine version trigger a slow update in every copy;
 # the suffix names the way templates are made here, so a change remakes them.
-stamp="$(stat -c %Y /usr/share/wine/wine.inf) with-display $arch $(stat -c %Y /usr/lib/wine/wine 2>/dev/null)"
+stamp="$(stat -c %Y /usr/share/wine/wine.inf) with-display $arch $(stat -c %Y "$WINE32_LOADER" 2>/dev/null)"
 is_complete() { [ -f "$tpl/.complete" ] && [ "$(cat "$tpl/.complete")" = "$stamp" ]; }
 
 if is_complete; then
