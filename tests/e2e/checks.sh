@@ -23,6 +23,22 @@ check() {
 check_eq() {
     if [ "$2" = "$3" ]; then ok "$1"; else bad "$1" "expected: $2" "actual:   $3"; fi
 }
+# check_none DESCRIPTION COMMAND...: passes when COMMAND, an observer,
+# succeeds and prints nothing. An observer that fails (a probe that did not
+# start, say) fails the check: empty output is no proof of absence then.
+check_none() {
+    local what=$1 out rc
+    shift
+    out=$("$@")
+    rc=$?
+    if [ "$rc" -ne 0 ]; then
+        bad "$what" "the observer failed (exit $rc): $*"
+    elif [ -n "$out" ]; then
+        bad "$what" "found:" "$out"
+    else
+        ok "$what"
+    fi
+}
 # A failed precondition: the remaining checks would mean nothing.
 fatal() {
     bad "$@"

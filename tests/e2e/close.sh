@@ -61,9 +61,11 @@ else
 fi
 if [ -z "$installer_pid" ]; then
     check_eq "the exit code tells everything was installed" 0 "$INSTALLER_RC"
-    windows=$(probe windows)
-    printf '%s\n' "$windows" >"$ART/windows-after.txt"
-    check "no installer window is left" test -z "$(awk -F'\t' '$1 == "TForm1" || $1 == "TApplication"' <<<"$windows")"
+    installer_windows() {
+        probe windows >"$ART/windows-after.txt" || return
+        awk -F'\t' '$1 == "TForm1" || $1 == "TApplication"' "$ART/windows-after.txt"
+    }
+    check_none "no installer window is left" installer_windows
 fi
 screenshot after-close
 finish

@@ -17,13 +17,18 @@ case=${1:?usage: command-line.sh CASE}
 LOG_UNIX=$WINEPREFIX/drive_c/deploy/run.log
 LOG='C:\deploy\run.log'
 
-# Waits for the program's end, noting any window or box of its that shows.
+# Waits for the program's end, noting any window or box of its that shows,
+# and a look that failed ("unseen": then nothing can be said).
 SHOWN=
 wait_end_watching() {
-    local deadline=$(($(now_ms) + $1 * 1000))
+    local deadline=$(($(now_ms) + $1 * 1000)) windows
     while installer_alive; do
-        xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && SHOWN+=" window"
-        [ -n "$(probe windows | awk -F'\t' '$1 == "#32770" && $5 == 1')" ] && SHOWN+=" box"
+        if windows=$(probe windows); then
+            awk -F'\t' '$1 == "TForm1" && $5 == 1' <<<"$windows" | grep -q . && SHOWN+=" window"
+            awk -F'\t' '$1 == "#32770" && $5 == 1' <<<"$windows" | grep -q . && SHOWN+=" box"
+        else
+            SHOWN+=" unseen"
+        fi
         [ "$(now_ms)" -ge "$deadline" ] && return 1
     done
     wait_installer_gone 5

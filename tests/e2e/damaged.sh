@@ -28,8 +28,11 @@ esac
 start_installer
 wait_until 60 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
 settled_screenshot box
-probe windows >"$ART/windows.txt"
-check_eq "no installer window shows with the box" "" "$(awk -F'\t' '$1 == "TForm1"' "$ART/windows.txt")"
+installer_windows() {
+    probe windows >"$ART/windows.txt" || return
+    awk -F'\t' '$1 == "TForm1"' "$ART/windows.txt"
+}
+check_none "no installer window shows with the box" installer_windows
 check_stopped_with_box "$TEXT" 4
 check "no Quorvel folder is made" test ! -e "$QUORVEL"
 finish

@@ -86,11 +86,7 @@ check_eq "the box has an OK button only" OK "$BOX_BUTTONS"
 check_eq "OK closes the box" 1 "$BOX_CLOSED"
 
 # The run has stopped for good: no further file, no second box.
-if out=$(probe read-box "$CAPTION" 3); then
-    bad "no second message box" "$out"
-else
-    ok "no second message box"
-fi
+check_nothing_came "no second message box" read-box "$CAPTION" 3
 check "still only the lines before the failing one" cmp_installed 0 $((failing - 1))
 check "still no line from the failing one on" absent_from $((failing + 1))
 check_eq "the blocking file still keeps its content" "$blocker_text" "$(cat "$blocker" 2>/dev/null)"

@@ -94,6 +94,6 @@ check_eq "sounds holds the .mp3 lines" "$(printf '%s\n' "${LINES[@]}" | grep -c 
     "$(find "$SOUNDS" -maxdepth 1 -type f -name '*.mp3' | wc -l)"
 check "the skins page is deleted" test ! -e "$SKINS/skinlist.html"
 check "the sounds page is deleted" test ! -e "$SOUNDS/sounds.html"
-check "no message box came up" test -z "$(probe windows | awk -F'\t' '$1 == "#32770" && $5 == 1')"
+check_none "no message box came up" visible_windows '#32770'
 check "the installer keeps running until closed" installer_alive
 finish

@@ -50,6 +50,31 @@ probe() {
     return $rc
 }
 
+# The probe's answer when it waited the whole time and nothing came.
+NOTHING_CAME=3
+
+# check_nothing_came DESCRIPTION PROBE_ARGS...: passes only when a probe wait
+# answers that nothing came; what came, or a probe that failed, fails it.
+check_nothing_came() {
+    local what=$1 out rc
+    shift
+    out=$(probe "$@")
+    rc=$?
+    case $rc in
+    "$NOTHING_CAME") ok "$what" ;;
+    0) bad "$what" "came:" "$out" ;;
+    *) bad "$what" "the probe failed (exit $rc): probe $*" ;;
+    esac
+}
+
+# visible_windows CLASS: the probe's rows of the visible top-level windows of
+# CLASS ("#32770": message boxes); fails when the probe fails.
+visible_windows() {
+    local out
+    out=$(probe windows) || return
+    awk -F'\t' -v c="$1" '$1 == c && $5 == 1' <<<"$out"
+}
+
 # The files Wine runs as the unprivileged account must belong to it.
 give_to_account() {
     [ -n "$QV_WINE_RUN" ] && chown -R "$QV_WINE_ACCOUNT:" "$@"

@@ -2,8 +2,9 @@
 // same prefix and display as the installer, to look at and act on windows
 // from the Windows side.
 //
-// Commands (text written as UTF-8, one item a line, exit 0 on success, 1 when
-// the thing waited for did not come, 2 on bad usage):
+// Commands (text written as UTF-8, one item a line). Exit codes: 0 success,
+// 1 the probe itself failed, 2 bad usage, 3 waited the whole time and the
+// thing waited for did not come (the one answer an absence check accepts):
 //   windows                 every top-level window of every process:
 //                           class<TAB>text<TAB>owner class<TAB>left,top,right,bottom<TAB>visible<TAB>enabled
 //   foreground              class of the foreground window ("-" for none)
@@ -76,14 +77,20 @@ void Out(const std::string& text)
 
 void Line(const std::string& text) { Out(text + "\n"); }
 
-int Fail(const std::string& text)
+constexpr int kFailed = 1;
+constexpr int kNothingCame = 3;
+
+int Report(const std::string& text, int code)
 {
     const std::string line = "probe: " + text + "\n";
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
                 &written, nullptr);
-    return 1;
+    return code;
 }
+
+int Fail(const std::string& text) { return Report(text, kFailed); }
+int NothingCame(const std::string& text) { return Report(text, kNothingCame); }
 
 std::wstring ClassOf(HWND window)
 {
@@ -283,7 +290,7 @@ int ReadBox(const std::wstring& caption, double seconds)
 {
     HWND box = WaitFor(seconds, [&] { return VisibleBox(caption); });
     if (!box)
-        return Fail("no message box captioned \"" + Utf8(caption) + "\"");
+        return NothingCame("no message box captioned \"" + Utf8(caption) + "\"");
     wchar_t text[4096] = {};
     ::GetDlgItemTextW(box, 0xFFFF, text, 4096);
     HWND owner = ::GetWindow(box, GW_OWNER);
@@ -311,7 +318,7 @@ int WaitHidden(const std::wstring& className, const std::wstring& childClass, do
         HWND child = parent ? ::FindWindowExW(parent, nullptr, childClass.c_str(), nullptr) : nullptr;
         return child && !::IsWindowVisible(child) ? child : nullptr;
     });
-    return hidden ? 0 : Fail("no hidden " + Utf8(childClass) + " in a window of class " + Utf8(className));
+    return hidden ? 0 : NothingCame("no hidden " + Utf8(childClass) + " in a window of class " + Utf8(className));
 }
 
 int BoxButton(const std::wstring& caption, double seconds)
@@ -322,7 +329,7 @@ int BoxButton(const std::wstring& caption, double seconds)
         return ok && ::IsWindowVisible(ok) ? ok : nullptr;
     });
     if (!button)
-        return Fail("no message box captioned \"" + Utf8(caption) + "\" with an OK button");
+        return NothingCame("no message box captioned \"" + Utf8(caption) + "\" with an OK button");
     RECT rect{};
     ::GetWindowRect(button, &rect);
     Line(std::to_string((rect.left + rect.right) / 2) + " " + std::to_string((rect.top + rect.bottom) / 2));
@@ -546,7 +553,7 @@ int main()
     if (command == L"wait-window" && args.size() == 3 && ParseNumber(args[2], seconds))
         return WaitFor(seconds, [&] { return VisibleTopLevel(args[1]); })
                    ? 0
-                   : Fail("no visible window of class " + Utf8(args[1]));
+                   : NothingCame("no visible window of class " + Utf8(args[1]));
     if (command == L"close" && args.size() == 2)
         return CloseWindow(args[1]);
     if (command == L"activate" && args.size() == 2)

@@ -55,5 +55,5 @@ check "the pages there are deleted" test ! -e "$SKINS/skinlist.html" -a ! -e "$S
 check "nothing goes to the account's usual folder" test ! -e "$DEFAULT_QUORVEL"
 # Nothing new beside it, such as a folder whose name lost its letters.
 check_eq "nothing new appears in the account's folder" "$before" "$(account_folder)"
-check "no message box came up" test -z "$(probe windows | awk -F'\t' '$1 == "#32770" && $5 == 1')"
+check_none "no message box came up" visible_windows '#32770'
 finish

@@ -76,8 +76,13 @@ during-run)
     # A run started again, inside this one or after it, rewrites these.
     stat -c '%n %.9Y' "$(target_of 0)" >"$ART/first-file.txt"
     open_other_window || fatal "the other window opens"
+    before=$(installed_count)
     switch_away_and_back "$left" "$top"
-    check "the switches happened during the run" test "$(installed_count)" -lt ${#LINES[@]}
+    after=$(installed_count)
+    echo "       files installed: $before when the switches began, $after when they ended"
+    # The run goes on meanwhile; however slow the switches, they began
+    # before its last file.
+    check "the switches began during the run" test "$before" -lt ${#LINES[@]}
     wait_run_done 120 || fatal "the run completes"
     echo "<html>skins listed again</html>" >"$SKINS/skinlist.html"
     give_to_account "$QUORVEL"
@@ -95,11 +100,7 @@ esac
 
 # Three timer periods and more than a whole run.
 if [ "$case" = after-error ]; then
-    if out=$(probe read-box "$CAPTION" 4); then
-        bad "no second message box" "$out"
-    else
-        ok "no second message box"
-    fi
+    check_nothing_came "no second message box" read-box "$CAPTION" 4
 else
     # A quiet period, not a wait: a slow machine can only hide a second run
     # here, never fail a good program.

@@ -383,14 +383,24 @@ EOF
     check "stage: the caller's folder keeps its mode" '[ "$(stat -c %a "$st/closed")" = 700 ]'
     check "stage: the account cannot change the stage" \
         '! /usr/sbin/runuser -u "$test_user" -- touch "$stage/new" 2>/dev/null'
-    rm -rf "$stage"
+    # Staging again while tests read the stage: the same files leave it as
+    # it is; new files go to a new copy, and the one being read stays whole.
+    first=$(realpath "$stage")
+    "$STAGE" "$stage" "$st/closed/item" >/dev/null
+    check "stage: the same files again leave the stage as it is" '[ "$(realpath "$stage")" = "$first" ]'
+    echo changed >"$st/closed/item"
+    "$STAGE" "$stage" "$st/closed/item" >/dev/null
+    check "stage: new files go to a new copy" \
+        '[ "$(realpath "$stage")" != "$first" ] && [ "$(cat "$stage/item")" = changed ]'
+    check "stage: the copy a test was reading keeps its files" '[ "$(cat "$first/item")" = staged ]'
+    rm -rf "$stage" "$stage".??????
     ln -s "$st/closed" "$stage"
     check "stage: a link at the stage's place is refused" '! "$STAGE" "$stage" "$st/closed/item" 2>/dev/null'
     rm -f "$stage"
     mkdir "$stage"
     chown "$test_user" "$stage"
     check "stage: a folder of another account's is refused" '! "$STAGE" "$stage" "$st/closed/item" 2>/dev/null'
-    rm -rf "$stage"
+    rm -rf "$stage" "$stage".??????
     out=$(cd "$st/closed" && QV_WINE_USER=$test_user "$WITH_WINE" sh -c \
         '$QV_WINE_RUN "$QV_WINE" cmd /c echo hi </dev/null 2>&1' | tr -d '\r')
     check "QV_WINE_USER: Wine runs from a working folder closed to the account" '[ "$out" = hi ]'

@@ -8,6 +8,8 @@
 #   home/      HOME while the prefix was made; the prefix's Desktop,
 #              Documents, ... links point at ../home relatively, so a copy
 #              laid out as X/prefix + X/home links to its own X/home
+#   ready-probe.exe  ready-probe.c built for the kind of prefix: with-wine.sh
+#              runs it to learn that a copy can make windows
 #   .complete  written last; holds the mtime of Wine's wine.inf, so an
 #              upgraded Wine gets a fresh template
 # and DIR/builds.log gets a line per template made.
@@ -19,6 +21,7 @@
 set -euo pipefail
 
 WINE_FONTS=/usr/share/wine/fonts
+here=$(dirname "$(realpath "$0")")
 
 die() { echo "wine-template.sh: $*" >&2; exit 1; }
 
@@ -27,13 +30,14 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
 fi
 dir=$(realpath -m -- "$1")
 acct=${QV_WINE_USER:-$(id -un)}
-. "$(dirname "$(realpath "$0")")/wine-kind.sh"
+. "$here/wine-kind.sh"
 name=$acct-$arch
 tpl=$dir/$name
 
 # Prefixes made by another Wine version trigger a slow update in every copy;
 # the suffix names the way templates are made here, so a change remakes them.
 stamp="$(stat -c %Y /usr/share/wine/wine.inf) with-display $arch $(stat -c %Y "$WINE32_LOADER" 2>/dev/null)"
+stamp+=" probe $(cksum <"$here/ready-probe.c")"
 is_complete() { [ -f "$tpl/.complete" ] && [ "$(cat "$tpl/.complete")" = "$stamp" ]; }
 
 if is_complete; then
@@ -118,6 +122,10 @@ done < <(find "$pfx" -type l -lname "$build/home*" -print0)
 if find "$pfx" -type l -lname "$build*" | grep -q .; then
     die "absolute links into $build remain"
 fi
+
+"$WINE_CC" -O2 -s -o "$build/ready-probe.exe" "$here/ready-probe.c" ||
+    die "cannot build the ready probe"
+chmod 755 "$build/ready-probe.exe"
 
 # Debian's Wine names its server folder (under TMPDIR) in this file; each
 # copy must get a folder of its own.

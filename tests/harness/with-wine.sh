@@ -69,8 +69,24 @@ if [ -n "${QV_DPI:-}" ]; then
     [[ $QV_DPI =~ ^[1-9][0-9]{1,3}$ ]] || die "bad QV_DPI: $QV_DPI"
 fi
 
+# How long each step of the start took, for a start that fails.
+phases=
+phase_from=${EPOCHREALTIME/./}
+phase_done() {
+    local t=${EPOCHREALTIME/./}
+    phases+=" $1 $(((t - phase_from) / 1000)) ms,"
+    phase_from=$t
+}
+start_failed() {
+    echo "with-wine.sh: $1" >&2
+    echo "with-wine.sh: start steps:${phases%,}" >&2
+    [ -s "$run/start.log" ] && { echo "with-wine.sh: the ready probe said:" >&2; uniq "$run/start.log" | tail -n 20 >&2; }
+    exit 125
+}
+
 tpl=$("$here/wine-template.sh" "${QV_WINE_TEMPLATE:-/tmp/qv-wine-template-$me}") \
     || die "no template"
+phase_done template
 
 # Start time of process $1 (empty if it is gone): with the pid it names a
 # process for good, as pids are reused.
@@ -238,12 +254,17 @@ unset XAUTHORITY
 display=
 start_xvfb || die "Xvfb did not start"
 write_owner "$$ $(proc_start $$) $xpid $(proc_start "$xpid")"
+phase_done display
 
 # Files Wine writes to are copied; the DLL folders (system32, winsxs and, in
 # a 64-bit prefix, the 32-bit syswow64: over 1 GB that Wine only reads) are
 # hard links. A hard link to the registry files would not do: wineserver
 # rewrites them in place.
 mkdir "$pfx" "$run/home" "$run/tmp" || die "mkdir failed"
+# A template is remade (Wine upgraded, say) under its lock held exclusively:
+# the copy holds it shared, so it never reads one half replaced.
+exec {tlock}<"$tpl.lock" && flock -s "$tlock" || die "cannot lock $tpl"
+[ -f "$tpl/.complete" ] || die "the template $tpl went away"
 dll_folders=()
 for folder in system32 syswow64 winsxs; do
     [ -d "$tpl/prefix/drive_c/windows/$folder" ] && dll_folders+=("$tpl/prefix/drive_c/windows/$folder")
@@ -252,6 +273,8 @@ done
     --exclude=./drive_c/windows/syswow64 --exclude=./drive_c/windows/winsxs \
     -cf - .) | tar -xf - -C "$pfx" || die "copying the template failed"
 cp -al "${dll_folders[@]}" "$pfx/drive_c/windows/" || die "linking the DLL folders failed"
+exec {tlock}<&-
+phase_done copy
 if [ "$acct" != "$me" ]; then
     chown "$acct:" "$run" "$run/home" "$run/tmp" || die "chown failed"
     "${run_as[@]}" test -w "$pfx" ||
@@ -309,18 +332,23 @@ export TMPDIR=$run/tmp
 # starts the server, can find no display driver. So the run starts them
 # itself, one at a time: the server, then a program that keeps the desktop
 # for the whole run (cmd.exe reading a pipe that stays open until the run
-# ends), then one that returns only once the desktop is up.
-"${run_as[@]}" "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 {xlock}<&- || die "wineserver does not start"
+# ends), then the ready probe, again until it makes a window.
+"${run_as[@]}" "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 {xlock}<&- || start_failed "wineserver does not start"
+phase_done server
 mkfifo "$run/keepalive" || die "mkfifo failed"
 "${run_as[@]}" "$WINE_LOADER" cmd.exe /c more <"$run/keepalive" >/dev/null 2>&1 {xlock}<&- &
 disown $!
 exec {keepalive}>"$run/keepalive"
-for _ in {1..500}; do
-    grep -qzxF "WINEPREFIX=$pfx" $(grep -l explorer.exe /proc/[0-9]*/cmdline 2>/dev/null | sed 's/cmdline$/environ/') /dev/null 2>/dev/null && break
-    sleep 0.02
+ready_deadline=$((${EPOCHREALTIME/./} + 60000000))
+attempts=0
+until "${run_as[@]}" "$WINE_LOADER" "$tpl/ready-probe.exe" </dev/null >>"$run/start.log" 2>&1 {xlock}<&- {keepalive}>&-; do
+    attempts=$((attempts + 1))
+    [ "${EPOCHREALTIME/./}" -lt "$ready_deadline" ] ||
+        { phase_done "ready probe ($attempts tries)"; start_failed "Wine does not make a window in $pfx within 60 s"; }
+    sleep 0.1
 done
-"${run_as[@]}" "$WINE_LOADER" cmd.exe /c exit </dev/null >/dev/null 2>&1 {xlock}<&- {keepalive}>&- ||
-    die "Wine does not start in $pfx"
+phase_done "ready ($((attempts + 1)) tries)"
+[ -n "${QV_START_TIMES:-}" ] && echo "with-wine.sh: start steps:${phases%,}" >&2
 
 # In the background so that a signal ends the wait at once; <&0 keeps
 # stdin, which a background job would otherwise lose.

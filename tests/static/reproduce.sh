@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Usage: reproduce.sh SOURCE_DIR BUILD_DIR BUILT_EXE -- CMAKE_CONFIGURE_ARGS...
 #
-# Builds the installer a second time, from a fresh configure in BUILD_DIR,
-# and compares its bytes with BUILT_EXE, the main build's installer: two
-# builds of the same sources in two folders must give the same file. A
+# Builds the installer a second time, from a copy of SOURCE_DIR's files
+# (those git tracks or would: BUILD_DIR/source) and a fresh configure in
+# BUILD_DIR/build, and compares its bytes with BUILT_EXE, the main build's
+# installer: the same sources in any source and build folders must give the
+# same file. "@SOURCE@" in CMAKE_CONFIGURE_ARGS stands for the copy. A
 # signed BUILT_EXE is compared without its signature. BUILD_DIR is removed
 # when the bytes agree and kept for a look when they do not.
 set -euo pipefail
@@ -14,13 +16,20 @@ shift 3
 [ "${1:-}" = -- ] && shift
 
 rm -rf "$build_dir"
-cmake -S "$source_dir" -B "$build_dir" "$@" >"$build_dir.configure.log" 2>&1 ||
-    { cat "$build_dir.configure.log"; exit 1; }
-rm -f "$build_dir.configure.log"
+copy=$build_dir/source
+mkdir -p "$copy"
+# Files deleted in the work tree are still listed: only those there are copied.
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+    xargs -0 cp --parents -t "$copy") ||
+    { echo "cannot copy the source tree $source_dir (a git work tree?)"; exit 1; }
+args=("${@//@SOURCE@/$copy}")
+cmake -S "$copy" -B "$build_dir/build" "${args[@]}" >"$build_dir/configure.log" 2>&1 ||
+    { cat "$build_dir/configure.log"; exit 1; }
 target=$(basename "$built" .exe)
-cmake --build "$build_dir" --target "$target" >"$build_dir/build.log" 2>&1 ||
+cmake --build "$build_dir/build" --target "$target" >"$build_dir/build.log" 2>&1 ||
     { cat "$build_dir/build.log"; exit 1; }
-again=$build_dir/src/$target.exe
+again=$build_dir/build/src/$target.exe
 
 # The certificate table's entry in the header's data directories.
 signed() {
