@@ -48,6 +48,20 @@ if [ "$case" = close-while-held ]; then
     for _ in 1 2 3 4 5; do step; done
     xdotool mouseup 1
     check "the program ends once the drag is over" wait_installer_gone 60
+    echo "       exit code ${INSTALLER_RC:-none}; $(installed_count) of ${#LINES[@]} files installed"
+    # Either the close came first and nothing was installed, or the run had
+    # begun and went on to its end: never a run cut short.
+    case ${INSTALLER_RC:-} in
+    0)
+        check "exit code 0: every file is installed" cmp_installed 0 $((${#LINES[@]} - 1))
+        check "exit code 0: both pages are deleted" test ! -e "$SKINS/skinlist.html" -a ! -e "$SOUNDS/sounds.html"
+        ;;
+    1)
+        check "exit code 1: nothing is installed" absent_from 0
+        check "exit code 1: both pages are kept" test -e "$SKINS/skinlist.html" -a -e "$SOUNDS/sounds.html"
+        ;;
+    *) bad "the exit code is 0 or 1" "exit code: ${INSTALLER_RC:-none}" ;;
+    esac
     finish
 fi
 at_hold=$(installed_count)

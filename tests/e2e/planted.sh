@@ -6,7 +6,10 @@
 # a KnownDLL):
 #   beside         planted beside the installer, as a web page can drop them
 #                  into a download folder: none is loaded, and the installer
-#                  installs as usual and answers a screen reader
+#                  installs as usual and answers a screen reader; then the
+#                  control: a program beside them that loads DLLs the plain
+#                  way gets every one of them (so each "not loaded" means
+#                  something)
 #   system-folder  the control: the fake common controls in the system
 #                  folder are loaded (so the test sees a real load), and the
 #                  installer stops with an error instead of using them
@@ -46,6 +49,11 @@ beside)
     click_glyph $(form_origin)
     check "the close glyph ends the program" wait_installer_gone 30
     check_eq "no planted DLL is loaded by the end" "" "$(loaded)"
+    cp "$QV_PLANTED_DLLS/plain_loader.exe" "$downloads/"
+    $QV_WINE_RUN "$QV_WINE" "$downloads/plain_loader.exe" "${NAMES[@]}" </dev/null 2>>"$SCRATCH/probe.log" |
+        tr -d '\r' >"$ART/plain-loader.txt" || fatal "the plain program runs"
+    check_eq "a plain program beside them loads every planted DLL" \
+        "$(printf '%s.dll.loaded\n' "${NAMES[@]}" | sort)" "$(loaded | sort)"
     ;;
 system-folder)
     # The prefix's system folder is linked to the template's: unlink first.
