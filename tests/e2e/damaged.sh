@@ -27,7 +27,7 @@ esac
 
 start_installer
 wait_until 60 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
-settled_screenshot box
+box_screenshot box
 installer_windows() {
     probe windows >"$ART/windows.txt" || return
     awk -F'\t' '$1 == "TForm1"' "$ART/windows.txt"

@@ -71,7 +71,7 @@ wait_form 60 || fatal "the installer's window shows"
 read -r left top < <(form_origin)
 
 wait_until 30 box_shown || fatal "a message box captioned \"$CAPTION\" comes up"
-settled_screenshot box
+box_screenshot box
 # While the box is up, the run stands still where it failed.
 check "the lines before the failing one are installed" cmp_installed 0 $((failing - 1))
 check "no line from the failing one on is written" absent_from $((failing + 1))

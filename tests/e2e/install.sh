@@ -17,19 +17,6 @@ wait_form 60 || fatal "the installer's window shows"
 read -r left top < <(form_origin)
 check_eq "the window's place" "332 204" "$left $top"
 
-# Window-relative rectangles "x y w h" of the controls the two views differ in.
-FINISHED_ROW="65 155 229 14"    # "Skins and Sound Effects are now ready for use!"
-BAR="65 174 229 17"             # the progress bar
-COUNTER="300 174 21 13"         # the file counter
-STATUS_SIDES=("101 136 40 13" "215 136 39 13")  # beyond "Finished!" on both sides
-STATUS_MIDDLE="141 136 74 13"
-EVERY_USER="84 174 173 13"      # "(This file must be run once per user)"
-pixels() {  # pixels IMAGE "x y w h" dark|light
-    local x y w h
-    read -r x y w h <<<"$2"
-    count_pixels "$1" $((left + x)) $((top + y)) "$w" "$h" "$3"
-}
-
 # --- while it runs (long pack) ------------------------------------------------
 if [ "$case" = running ]; then
     wait_until 60 count_at_least 1 || fatal "the run starts"
@@ -64,14 +51,7 @@ fi
 wait_run_done 30 || fatal "the run completes"
 finished_view() {
     screenshot finished
-    local shot=$ART/finished.png
-    [ "$(pixels "$shot" "$FINISHED_ROW" dark)" -gt 200 ] &&
-        [ "$(pixels "$shot" "$BAR" light)" -eq 0 ] &&
-        [ "$(pixels "$shot" "$COUNTER" dark)" -eq 0 ] &&
-        [ "$(pixels "$shot" "${STATUS_SIDES[0]}" dark)" -eq 0 ] &&
-        [ "$(pixels "$shot" "${STATUS_SIDES[1]}" dark)" -eq 0 ] &&
-        [ "$(pixels "$shot" "$STATUS_MIDDLE" dark)" -gt 40 ] &&
-        [ "$(pixels "$shot" "$EVERY_USER" dark)" -gt 150 ]
+    finished_view_in "$ART/finished.png"
 }
 if wait_until 10 finished_view; then
     ok "the finished view shows: status \"Finished!\", the ready line, the per-user note, no progress bar or counter"

@@ -189,17 +189,14 @@ form_origin() {
 }
 
 screenshot() { import -window root "$ART/$1.png"; }
-# settled_screenshot NAME: a screenshot once two in a row are the same, for a
-# window that may still be repainting (bound 10 s; the last one stays).
-settled_screenshot() {
-    local shot=$ART/$1.png again=$SCRATCH/settle.png deadline=$(($(now_ms) + 10000))
-    import -window root "$shot"
-    while [ "$(now_ms)" -lt "$deadline" ]; do
-        import -window root "$again"
-        /usr/bin/compare -metric AE "$shot" "$again" null: 2>/dev/null && return 0
-        mv -f "$again" "$shot"
-    done
-    return 1
+# box_screenshot NAME: a screenshot once the installer's message box is
+# painted (a box shown a moment ago may not be yet); fails when it is not
+# within 10 s, and then takes the screenshot all the same.
+box_screenshot() {
+    local rc=0
+    probe box-painted "$CAPTION" 10 >/dev/null || rc=$?
+    screenshot "$1"
+    return $rc
 }
 
 # count_pixels IMAGE X Y W H dark|light: pixels of the rectangle (screen
@@ -213,6 +210,33 @@ count_pixels() {
     light) /usr/bin/convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray \
         -threshold 95% -format '%[fx:round(mean*w*h)]' info: ;;
     esac
+}
+
+# Window-relative rectangles "x y w h" of the controls the two views differ in.
+FINISHED_ROW="65 155 229 14"    # "Skins and Sound Effects are now ready for use!"
+BAR="65 174 229 17"             # the progress bar
+COUNTER="300 174 21 13"         # the file counter
+STATUS_SIDES=("101 136 40 13" "215 136 39 13")  # beyond "Finished!" on both sides
+STATUS_MIDDLE="141 136 74 13"
+EVERY_USER="84 174 173 13"      # "(This file must be run once per user)"
+# pixels IMAGE "x y w h" dark|light: count_pixels in the window whose
+# top-left corner is at $left $top.
+pixels() {
+    local x y w h
+    read -r x y w h <<<"$2"
+    count_pixels "$1" $((left + x)) $((top + y)) "$w" "$h" "$3"
+}
+# finished_view_in IMAGE: the window at $left $top shows its finished view:
+# the ready line, "Finished!" in the middle, the per-user note, no progress
+# bar or counter.
+finished_view_in() {
+    [ "$(pixels "$1" "$FINISHED_ROW" dark)" -gt 200 ] &&
+        [ "$(pixels "$1" "$BAR" light)" -eq 0 ] &&
+        [ "$(pixels "$1" "$COUNTER" dark)" -eq 0 ] &&
+        [ "$(pixels "$1" "${STATUS_SIDES[0]}" dark)" -eq 0 ] &&
+        [ "$(pixels "$1" "${STATUS_SIDES[1]}" dark)" -eq 0 ] &&
+        [ "$(pixels "$1" "$STATUS_MIDDLE" dark)" -gt 40 ] &&
+        [ "$(pixels "$1" "$EVERY_USER" dark)" -gt 150 ]
 }
 
 # Colour of one pixel as "r,g,b" (0-255).

@@ -57,19 +57,6 @@ class Screen:
         return tuple(self.rgb[i:i + 3])
 
 
-def settled_screen(name, tries=20):
-    """A screenshot once the screen has stopped changing: a window uncovered
-    a moment ago may not have repainted yet."""
-    screen = Screen(name)
-    for _ in range(tries):
-        time.sleep(0.2)
-        again = Screen(name)
-        if again.rgb == screen.rgb:
-            break
-        screen = again
-    return screen
-
-
 def near(colour, wanted, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 
@@ -223,13 +210,82 @@ def close_error_box():
     if point is None:
         check("error box shown", False)
         return
-    settled_screen("error-box")
+    Screen("error-box")
     x, y = map(int, point.split())
     for _ in range(5):
         xdotool("mousemove", x, y, "click", 1)
         if wait_until(lambda: not box_on_screen(), 5):
             return
     check("error box closes with its OK button", False)
+
+
+def picture_checks(screen, window, beneath):
+    """The checks of the window's picture in this mode: (what, ok, detail)."""
+    found = []
+
+    def add(what, ok, detail=""):
+        found.append((what, ok, detail))
+
+    # The shape: the disc's yellow, its outline, the grey ring, the desktop
+    # beneath the corners outside the circle.
+    cx, cy = window.at(50, 180)
+    add("disc is yellow", near(screen.pixel(cx, cy), YELLOW), str(screen.pixel(cx, cy)))
+    ex, ey = window.at(20, 180)
+    outline = [screen.pixel(ex + dx, ey) for dx in (-1, 0, 1)]
+    add("disc has a black outline", any(dark(p) for p in outline), str(outline))
+    gx, gy = window.at(8, 180)
+    add("grey ring around the disc", near(screen.pixel(gx, gy), GREY), str(screen.pixel(gx, gy)))
+    for corner in ((2, 2), (357, 2), (2, 357), (357, 357)):
+        x, y = window.at(*corner)
+        add(f"corner {corner} shows what lies beneath", screen.pixel(x, y) == beneath.pixel(x, y),
+            f"{screen.pixel(x, y)} vs {beneath.pixel(x, y)}")
+    add("close cross drawn", count_dark(screen, window, (173, 39, 189, 55)) >= 6)
+    add("product title row", count_dark(screen, window, (0, 70, 360, 93)) >= 30)
+    add("pack title row", count_dark(screen, window, (0, 99, 360, 122)) >= 30)
+    add("logo inside the disc", not all_yellow(screen, window, (115, 204, 257, 315)))
+
+    if MODE == "in-progress":
+        add("status text", count_dark(screen, window, (101, 136, 254, 149)) >= 20)
+        bx, by = window.at(150, 182)
+        add("progress bar shown", not near(screen.pixel(bx, by), YELLOW), str(screen.pixel(bx, by)))
+        add("counter shown", count_dark(screen, window, (300, 174, 321, 187)) >= 3)
+        add("no completion message", all_yellow(screen, window, (65, 155, 101, 168)))
+    elif MODE == "finished":
+        add("status text moved to 'Finished!'", count_dark(screen, window, (101, 136, 254, 149)) >= 10)
+        # "Finished!" is centred: as much ink left of the middle as right of it.
+        left_ink = count_dark(screen, window, (101, 136, 177, 149))
+        right_ink = count_dark(screen, window, (178, 136, 254, 149))
+        add("'Finished!' centred", left_ink > 0 and right_ink > 0 and 0.6 < left_ink / right_ink < 1.6, f"{left_ink}/{right_ink}")
+        add("completion message", count_dark(screen, window, (65, 155, 294, 168)) >= 40)
+        add("per-user notice", count_dark(screen, window, (84, 174, 257, 187)) >= 40)
+        add("progress bar gone", all_yellow(screen, window, (65, 188, 294, 191)) and all_yellow(screen, window, (66, 175, 83, 187)))
+        add("counter gone", all_yellow(screen, window, (300, 174, 321, 187)))
+    elif MODE == "no-symbol-font":
+        # Two strokes crossing in the middle of the glyph's 16-pixel cell.
+        def ink_near(x, y):
+            sx, sy = window.at(x, y)
+            return any(dark(screen.pixel(sx + dx, sy + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+        for point in ((181, 47), (178, 44), (184, 50), (184, 44), (178, 50)):
+            add(f"cross stroke at {point}", ink_near(*point))
+    else:
+        add("disc scaled with the window", near(screen.pixel(*window.at(30, 180)), YELLOW))
+        add("title scaled", count_dark(screen, window, (0, 70, 360, 93)) >= 60)
+        add("completion message scaled", count_dark(screen, window, (65, 155, 294, 168)) >= 60)
+    return found
+
+
+def expected_picture(window, beneath, limit=10):
+    """A screenshot once it shows what this mode expects, with its checks: a
+    window uncovered or changed a moment ago may not have repainted yet, and
+    two equal screenshots in a row do not prove that it has. After limit
+    seconds, the last screenshot and its checks."""
+    end = time.time() + limit
+    while True:
+        screen = Screen(MODE)
+        found = picture_checks(screen, window, beneath)
+        if all(ok for _, ok, _ in found) or time.time() >= end:
+            return screen, found
+        time.sleep(0.1)
 
 
 def main():
@@ -247,32 +303,11 @@ def main():
     else:
         check("all files installed", wait_for_files(12))
         check("finished view shown", probe("wait-hidden", "TForm1", "msctls_progress32", 30) is not None)
-    screen = settled_screen(MODE)
-
-    # The shape: the disc's yellow, its outline, the grey ring, the desktop
-    # beneath the corners outside the circle.
-    cx, cy = window.at(50, 180)
-    check("disc is yellow", near(screen.pixel(cx, cy), YELLOW), str(screen.pixel(cx, cy)))
-    ex, ey = window.at(20, 180)
-    outline = [screen.pixel(ex + dx, ey) for dx in (-1, 0, 1)]
-    check("disc has a black outline", any(dark(p) for p in outline), str(outline))
-    gx, gy = window.at(8, 180)
-    check("grey ring around the disc", near(screen.pixel(gx, gy), GREY), str(screen.pixel(gx, gy)))
-    for corner in ((2, 2), (357, 2), (2, 357), (357, 357)):
-        x, y = window.at(*corner)
-        check(f"corner {corner} shows what lies beneath", screen.pixel(x, y) == beneath.pixel(x, y),
-              f"{screen.pixel(x, y)} vs {beneath.pixel(x, y)}")
-    check("close cross drawn", count_dark(screen, window, (173, 39, 189, 55)) >= 6)
-    check("product title row", count_dark(screen, window, (0, 70, 360, 93)) >= 30)
-    check("pack title row", count_dark(screen, window, (0, 99, 360, 122)) >= 30)
-    check("logo inside the disc", not all_yellow(screen, window, (115, 204, 257, 315)))
+    _, found = expected_picture(window, beneath)
+    for what, ok, detail in found:
+        check(what, ok, detail)
 
     if MODE == "in-progress":
-        check("status text", count_dark(screen, window, (101, 136, 254, 149)) >= 20)
-        bx, by = window.at(150, 182)
-        check("progress bar shown", not near(screen.pixel(bx, by), YELLOW), str(screen.pixel(bx, by)))
-        check("counter shown", count_dark(screen, window, (300, 174, 321, 187)) >= 3)
-        check("no completion message", all_yellow(screen, window, (65, 155, 101, 168)))
         drag_cases(window, [
             ("on the disc", (60, 180), 1, (), True),
             ("on the product title over the ring", (40, 80), 1, (), True),
@@ -296,15 +331,6 @@ def main():
         time.sleep(0.3)
         check("moving without a button", window.geometry() == before)
     elif MODE == "finished":
-        check("status text moved to 'Finished!'", count_dark(screen, window, (101, 136, 254, 149)) >= 10)
-        # "Finished!" is centred: as much ink left of the middle as right of it.
-        left_ink = count_dark(screen, window, (101, 136, 177, 149))
-        right_ink = count_dark(screen, window, (178, 136, 254, 149))
-        check("'Finished!' centred", left_ink > 0 and right_ink > 0 and 0.6 < left_ink / right_ink < 1.6, f"{left_ink}/{right_ink}")
-        check("completion message", count_dark(screen, window, (65, 155, 294, 168)) >= 40)
-        check("per-user notice", count_dark(screen, window, (84, 174, 257, 187)) >= 40)
-        check("progress bar gone", all_yellow(screen, window, (65, 188, 294, 191)) and all_yellow(screen, window, (66, 175, 83, 187)))
-        check("counter gone", all_yellow(screen, window, (300, 174, 321, 187)))
         drag_cases(window, [
             ("on the former progress bar beside the notice", (72, 182), 1, (), True),
             ("on the former counter", (310, 180), 1, (), True),
@@ -318,17 +344,6 @@ def main():
         time.sleep(0.2)
         under = dict(line.split("=") for line in xdotool("getmouselocation", "--shell").split())
         check("outside the circle is not the window", under["WINDOW"] != window.id, under["WINDOW"])
-    elif MODE == "no-symbol-font":
-        # Two strokes crossing in the middle of the glyph's 16-pixel cell.
-        def ink_near(x, y):
-            sx, sy = window.at(x, y)
-            return any(dark(screen.pixel(sx + dx, sy + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
-        for point in ((181, 47), (178, 44), (184, 50), (184, 44), (178, 50)):
-            check(f"cross stroke at {point}", ink_near(*point))
-    else:
-        check("disc scaled with the window", near(screen.pixel(*window.at(30, 180)), YELLOW))
-        check("title scaled", count_dark(screen, window, (0, 70, 360, 93)) >= 60)
-        check("completion message scaled", count_dark(screen, window, (65, 155, 294, 168)) >= 60)
 
     # The close glyph ends the program.
     x, y = window.at(181, 47)

@@ -27,6 +27,11 @@
 //   wait-hidden CLASS CHILD SECONDS
 //                           waits until the top-level window of CLASS has a
 //                           child window of class CHILD and it is hidden
+//   box-painted CAPTION SECONDS
+//                           waits for a message box with CAPTION that is
+//                           painted: no part of it, its controls or its
+//                           owner window waits for paint, and its icon is on
+//                           the screen
 //   box-button CAPTION SECONDS
 //                           waits for a message box with CAPTION and prints
 //                           the screen point "x y" in the middle of its OK
@@ -321,6 +326,33 @@ int WaitHidden(const std::wstring& className, const std::wstring& childClass, do
     return hidden ? 0 : NothingCame("no hidden " + Utf8(childClass) + " in a window of class " + Utf8(className));
 }
 
+BOOL CALLBACK StopAtUnpainted(HWND child, LPARAM data)
+{
+    if (!::GetUpdateRect(child, nullptr, FALSE))
+        return TRUE;
+    *reinterpret_cast<bool*>(data) = true;
+    return FALSE;
+}
+
+bool Painted(HWND window)
+{
+    bool unpainted = ::GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!unpainted)
+        ::EnumChildWindows(window, StopAtUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+}
+
+int BoxPainted(const std::wstring& caption, double seconds)
+{
+    const HWND box = WaitFor(seconds, [&]() -> HWND {
+        HWND found = VisibleBox(caption);
+        HWND owner = found ? ::GetWindow(found, GW_OWNER) : nullptr;
+        return found && Painted(found) && (!owner || Painted(owner)) && IconOf(found) != "other" ? found
+                                                                                               : nullptr;
+    });
+    return box ? 0 : NothingCame("no painted message box captioned \"" + Utf8(caption) + "\"");
+}
+
 int BoxButton(const std::wstring& caption, double seconds)
 {
     HWND button = WaitFor(seconds, [&]() -> HWND {
@@ -526,7 +558,7 @@ int Usage()
     Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
          "activate CLASS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
-         "box-button CAPTION SECONDS | accessible CLASS | press CLASS NAME");
+         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | press CLASS NAME");
     return 2;
 }
 
@@ -577,6 +609,8 @@ int main()
         return Hold(args[1], seconds);
     if (command == L"wait-hidden" && args.size() == 4 && ParseNumber(args[3], seconds))
         return WaitHidden(args[1], args[2], seconds);
+    if (command == L"box-painted" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return BoxPainted(args[1], seconds);
     if (command == L"box-button" && args.size() == 3 && ParseNumber(args[2], seconds))
         return BoxButton(args[1], seconds);
     if (command == L"accessible" && args.size() == 2) {

@@ -24,12 +24,22 @@ if [ "${1:-}" = --shoot ]; then
     esac
     start_installer
     wait_form 60 || fatal "the installer's window shows"
+    read -r left top < <(form_origin)
     case $view in
     finished) wait_run_done 60 || fatal "the run completes" ;;
     stopped) wait_until 60 box_shown || fatal "the error box shows" ;;
     esac
     if [ -z "$expected" ]; then
-        settled_screenshot "$name" || fatal "the screen settles"
+        # The reference: the view as it must look, not merely a screen that
+        # has stopped changing.
+        finished_shot() {
+            screenshot "$name"
+            finished_view_in "$ART/$name.png"
+        }
+        case $view in
+        finished) wait_until 10 finished_shot || fatal "the finished view shows" ;;
+        stopped) box_screenshot "$name" || fatal "the error box is painted" ;;
+        esac
     else
         same_as_expected() {
             screenshot "$name"
