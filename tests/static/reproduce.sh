@@ -51,5 +51,5 @@ if cmp -s "$expected" "$again"; then
 fi
 echo "FAIL - $again differs from $built"
 echo "sizes: $(stat -c %s "$expected") and $(stat -c %s "$again"); first differing bytes (offset, octal values):"
-cmp -l "$expected" "$again" | head -20
+{ cmp -l "$expected" "$again" || true; } | head -20
 exit 1
