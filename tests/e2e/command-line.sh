@@ -24,22 +24,6 @@ case=${1:?usage: command-line.sh CASE}
 LOG_UNIX=$WINEPREFIX/drive_c/deploy/run.log
 LOG='C:\deploy\run.log'
 
-# Waits for the program's end, noting any window or box of its that shows,
-# and a look that failed ("unseen": then nothing can be said).
-SHOWN=
-wait_end_watching() {
-    local deadline=$(($(now_ms) + $1 * 1000)) windows
-    while installer_alive; do
-        if windows=$(probe windows); then
-            awk -F'\t' '$1 == "TForm1" && $5 == 1' <<<"$windows" | grep -q . && SHOWN+=" window"
-            awk -F'\t' '$1 == "#32770" && $5 == 1' <<<"$windows" | grep -q . && SHOWN+=" box"
-        else
-            SHOWN+=" unseen"
-        fi
-        [ "$(now_ms)" -ge "$deadline" ] && return 1
-    done
-    wait_installer_gone 5
-}
 log_has() { grep -qF -- "$1" "$LOG_UNIX"; }
 # Every line of the log starts with the UTC time.
 log_lines_stamped() { ! grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z ' "$LOG_UNIX"; }

@@ -152,6 +152,23 @@ stop_installer() {
     fi
 }
 
+# wait_end_watching SECONDS: waits for the program's end (INSTALLER_RC),
+# noting in SHOWN any window or box of its that shows, and a look that
+# failed ("unseen": then nothing can be said).
+SHOWN=
+wait_end_watching() {
+    local deadline=$(($(now_ms) + $1 * 1000)) windows
+    while installer_alive; do
+        if windows=$(probe windows); then
+            awk -F'\t' '$1 == "TForm1" && $5 == 1' <<<"$windows" | grep -q . && SHOWN+=" window"
+            awk -F'\t' '$1 == "#32770" && $5 == 1' <<<"$windows" | grep -q . && SHOWN+=" box"
+        else
+            SHOWN+=" unseen"
+        fi
+        [ "$(now_ms)" -ge "$deadline" ] && return 1
+    done
+    wait_installer_gone 5
+}
 # wait_until SECONDS COMMAND...: polls COMMAND every 20 ms.
 wait_until() {
     local deadline=$(($(now_ms) + $1 * 1000))

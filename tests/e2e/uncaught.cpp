@@ -2,9 +2,12 @@
 // installer's own terminate handler (src/UnexpectedError.cpp).
 //
 //   uncaught thrown   throws out of main
+//   uncaught silent   the same, set up as the installer is for /S
 //   uncaught window   throws out of a noexcept step that a window's timer
 //                     runs; prints "reentered" should the window procedure
 //                     run again after that (it must not while the box shows)
+#include "../../src/UnexpectedError.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -69,8 +72,12 @@ int main(int argc, char** argv)
     const std::string how = argc == 2 ? argv[1] : "";
     if (how == "thrown")
         Throw();
+    if (how == "silent") {
+        StopWithoutBoxOnUnexpectedError();
+        Throw();
+    }
     if (how == "window")
         return InWindow();
-    Out("usage: uncaught thrown|window\n");
+    Out("usage: uncaught thrown|silent|window\n");
     return 2;
 }
