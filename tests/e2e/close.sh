@@ -1,11 +1,16 @@
 #!/bin/bash
 # Usage (through with-wine.sh): close.sh glyph|form|application|escape|reader after-run|during-run
+#        close.sh form before-start
 #
 # Ending the program: a click on the close glyph, WM_CLOSE to the TForm1
 # window, WM_CLOSE to the TApplication window (the task bar button's
 # close), the Escape key on the focused window, or a screen reader in
-# another process pressing the "Close" button it reads. After the run the program ends at once; during the run it ends
-# only once the run has finished: every file copied and both pages deleted.
+# another process pressing the "Close" button it reads. After the run the
+# program ends at once; during the run it ends only once the run has
+# finished: every file copied and both pages deleted. A close before the
+# start timer fires (QV_CLOSE_AT_BIRTH, the hook that sends it as the
+# window is made) ends the program with nothing installed: exit code 1, both
+# pages kept.
 . "$(dirname "$0")/lib.sh"
 
 how=${1:?usage: close.sh glyph|form|application|escape|reader after-run|during-run}
@@ -19,7 +24,24 @@ press_escape() {
     wait_until 10 foreground_is_form || return 1
     xdotool key Escape
 }
-case $when in after-run | during-run) ;; *) fatal "known moment" "unknown: $when" ;; esac
+case $when in after-run | during-run | before-start) ;; *) fatal "known moment" "unknown: $when" ;; esac
+
+if [ "$when" = before-start ]; then
+    [ "$how" = form ] || fatal "a close before the start is sent to the window" "unknown: $how"
+    : "${QV_CLOSE_AT_BIRTH:?}"
+    make_install_folders
+    $QV_WINE_RUN "$QV_WINE" "$QV_PROBE" hook-close-at-birth "Z:${QV_CLOSE_AT_BIRTH//\//\\}" 120 </dev/null \
+        >"$SCRATCH/hook.out" 2>>"$SCRATCH/probe.log" &
+    hook_pid=$!
+    wait_until 30 grep -qs hooked "$SCRATCH/hook.out" || fatal "the closing hook is set"
+    start_installer
+    check "the program ends by itself" wait_installer_gone 60
+    kill "$hook_pid" 2>/dev/null
+    check_eq "the exit code tells nothing was installed" 1 "${INSTALLER_RC:-}"
+    check "nothing is installed" absent_from 0
+    check "both pages are kept" test -e "$SKINS/skinlist.html" -a -e "$SOUNDS/sounds.html"
+    finish
+fi
 
 close_installer() {
     case $how in

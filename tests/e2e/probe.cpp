@@ -12,6 +12,11 @@
 //                           waits for a visible top-level window of CLASS
 //   close CLASS             posts WM_CLOSE to the top-level window of CLASS
 //   activate CLASS          brings the window of CLASS to the foreground
+//   hook-close-at-birth DLL SECONDS
+//                           sets DLL's CloseAtBirth (close_at_birth.cpp) as
+//                           a window-event hook on window creation, in the
+//                           context of every process, prints "hooked" and
+//                           keeps it for SECONDS
 //   show-window TITLE SECONDS
 //                           shows a window of its own (class QvProbeWindow)
 //                           and keeps it for SECONDS or until it is closed
@@ -386,6 +391,34 @@ int Activate(const std::wstring& className)
     return done ? 0 : Fail("the window did not come to the foreground");
 }
 
+int HookCloseAtBirth(const std::wstring& dll, double seconds)
+{
+    const HMODULE module = ::LoadLibraryW(dll.c_str());
+    if (!module)
+        return Fail("cannot load " + Utf8(dll) + ": " + Utf8(TrimmedSystemText(::GetLastError())));
+    // The 32-bit export carries its argument size.
+    auto procedure = reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "CloseAtBirth")));
+    if (!procedure)
+        procedure = reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "CloseAtBirth@28")));
+    if (!procedure)
+        return Fail("no CloseAtBirth in " + Utf8(dll));
+    const HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, module, procedure, 0, 0,
+                                                 WINEVENT_INCONTEXT);
+    if (!hook)
+        return Fail("SetWinEventHook failed");
+    Line("hooked");
+    // The hook lasts as long as this thread.
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    while (::GetTickCount64() < deadline) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+    }
+    ::UnhookWinEvent(hook);
+    return 0;
+}
+
 LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
@@ -556,7 +589,7 @@ public:
 int Usage()
 {
     Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
-         "activate CLASS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
+         "activate CLASS | hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
          "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | press CLASS NAME");
     return 2;
@@ -590,6 +623,8 @@ int main()
         return CloseWindow(args[1]);
     if (command == L"activate" && args.size() == 2)
         return Activate(args[1]);
+    if (command == L"hook-close-at-birth" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return HookCloseAtBirth(args[1], seconds);
     if (command == L"show-window" && args.size() == 3 && ParseNumber(args[2], seconds))
         return ShowWindowFor(args[1], seconds);
     if (command == L"read-box" && args.size() == 3 && ParseNumber(args[2], seconds))
