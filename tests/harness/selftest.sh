@@ -153,6 +153,23 @@ else
     bad "the template is unchanged after runs" "$(diff "$st/tpl.before" "$st/tpl.after" | head -5)"
 fi
 
+# --- the template's lock ------------------------------------------------------------
+# A rebuild holds it exclusively: a run then waits for it (its flock shows
+# among the run's processes) and copies nothing meanwhile, then goes on.
+exec {held}<"$tpl.lock"
+flock -x "$held"
+"$WITH_WINE" sh -c 'echo "$WINEPREFIX" >"$1/lockrun"' sh "$st" {held}<&- &
+lpid=$!
+waiting_for_lock() { pgrep -P "$lpid" -f '^flock -s' >/dev/null; }
+for _ in $(seq 600); do waiting_for_lock && break; sleep 0.05; done
+check "a run waits for the template's lock while a rebuild holds it" 'waiting_for_lock'
+lrun=$(grep -l "^$lpid " "${TMPDIR:-/tmp}"/qv-wine.??????/owner 2>/dev/null | head -1)
+check "it has copied nothing meanwhile" '[ -n "$lrun" ] && [ ! -e "$(dirname "$lrun")/prefix/drive_c" ]'
+exec {held}<&-
+wait "$lpid"
+rc=$?
+check "it goes on once the lock is free" '[ "$rc" = 0 ] && [ -s "$st/lockrun" ]'
+
 # --- settings, stdin, signals -----------------------------------------------------
 out=$(QV_SCREEN=800x600x24 "$WITH_WINE" xwininfo -root 2>&1)
 check "QV_SCREEN sets the screen size" 'grep -q "geometry 800x600+0+0" <<<"$out"'
