@@ -348,7 +348,6 @@ until "${run_as[@]}" "$WINE_LOADER" "$tpl/ready-probe.exe" </dev/null >>"$run/st
     sleep 0.1
 done
 phase_done "ready ($((attempts + 1)) tries)"
-[ -n "${QV_START_TIMES:-}" ] && echo "with-wine.sh: start steps:${phases%,}" >&2
 
 # In the background so that a signal ends the wait at once; <&0 keeps
 # stdin, which a background job would otherwise lose.
