@@ -5,12 +5,14 @@
 #include "SystemLibraries.h"
 #include "Text.h"
 
+#include <commctrl.h>
 #include <ole2.h>
 #include <oleacc.h>
 
 #include <atomic>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -75,9 +77,13 @@ ComRef<IAccessible> WindowObject(HWND window)
 
 // The client object. It reads the form through its owner, which cuts it off
 // when the form goes; what it does not answer itself the system's standard
-// object answers.
+// object answers. Each method asks what the child number stands for and
+// answers by its kind.
 class AccessibleClient final : public IAccessible {
 public:
+    using Child = TFormAccessibility::Child;
+    using Kind = Child::Kind;
+
     AccessibleClient(TFormAccessibility& owner, ComRef<IAccessible> standard)
         : owner_(&owner), standard_(std::move(standard))
     {
@@ -114,11 +120,13 @@ public:
         return left;
     }
 
+    // No type information: a count of none is the answer, not an error.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override
     {
-        if (count)
-            *count = 0;
-        return E_NOTIMPL;
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override
     {
@@ -150,7 +158,7 @@ public:
             return E_POINTER;
         *count = 0;
         return Guarded([&](TFormAccessibility& owner) {
-            *count = static_cast<LONG>(owner.Shown().size() + owner.ChildWindows().size());
+            *count = static_cast<LONG>(owner.Children().size());
             return S_OK;
         });
     }
@@ -160,29 +168,51 @@ public:
         if (!child)
             return E_POINTER;
         *child = nullptr;
-        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found || (!found->item && !found->window))
+        return ForChild(id, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
                 return E_INVALIDARG;
-            if (found->item)
+            case Kind::Listed:
                 return S_FALSE;  // a simple element: asked through this object
-            return OleAccFunctions().accessibleObjectFromWindow(
-                found->window, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch), reinterpret_cast<void**>(child));
+            case Kind::Window:
+                return OleAccFunctions().accessibleObjectFromWindow(found.window, static_cast<DWORD>(OBJID_WINDOW),
+                                                                    __uuidof(IDispatch),
+                                                                    reinterpret_cast<void**>(child));
+            }
+            return E_INVALIDARG;
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) noexcept override
     {
-        return Text(id, name, [&](TFormAccessibility& owner, const TFormAccessibility::Item* item) -> HRESULT {
-            if (item)
-                return NewString(item->name(), name);
-            return owner.Name ? NewString(owner.Name(), name) : Standard().get_accName(SelfId(), name);
-        }, &IAccessible::get_accName);
+        return Text(id, name, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return owner.Name ? NewString(owner.Name(), name) : Standard().get_accName(SelfId(), name);
+            case Kind::Listed:
+                return NewString(found.item->name(), name);
+            case Kind::Window:
+                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accName(SelfId(), name); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* value) noexcept override
     {
-        return StandardText(id, value, &IAccessible::get_accValue);
+        return Text(id, value, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return Standard().get_accValue(SelfId(), value);
+            case Kind::Listed:
+                return S_FALSE;
+            case Kind::Window:
+                if (const std::optional<int> percent = OwnProgress(found.window))
+                    return NewString(std::to_wstring(*percent) + L"%", value);
+                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accValue(SelfId(), value); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* description) noexcept override
@@ -192,22 +222,34 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) noexcept override
     {
-        return Number(id, role, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            role->vt = VT_I4;
-            role->lVal = item ? item->role : ROLE_SYSTEM_DIALOG;
-            return S_OK;
-        }, &IAccessible::get_accRole);
+        return Number(id, role, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return I4(role, ROLE_SYSTEM_DIALOG);
+            case Kind::Listed:
+                return I4(role, found.item->role);
+            case Kind::Window:
+                if (OwnProgress(found.window))
+                    return I4(role, ROLE_SYSTEM_PROGRESSBAR);
+                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accRole(SelfId(), role); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) noexcept override
     {
-        return Number(id, state, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            if (!item)
+        return Number(id, state, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
                 return Standard().get_accState(SelfId(), state);
-            state->vt = VT_I4;
-            state->lVal = item->button ? 0 : STATE_SYSTEM_READONLY;
-            return S_OK;
-        }, &IAccessible::get_accState);
+            case Kind::Listed:
+                return I4(state, found.item->button ? 0 : STATE_SYSTEM_READONLY);
+            case Kind::Window:
+                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accState(SelfId(), state); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* help) noexcept override
@@ -221,55 +263,91 @@ public:
             return E_POINTER;
         *file = nullptr;
         *topic = 0;
-        return Guarded([&](TFormAccessibility&) -> HRESULT {
-            if (!IsChildId(id) || id.lVal != CHILDID_SELF)
+        return ForChild(id, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return Standard().get_accHelpTopic(file, SelfId(), topic);
+            case Kind::Listed:
+            case Kind::Window:
                 return E_NOTIMPL;
-            return Standard().get_accHelpTopic(file, SelfId(), topic);
+            }
+            return E_INVALIDARG;
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* shortcut) noexcept override
     {
-        return Text(id, shortcut, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            if (!item)
+        return Text(id, shortcut, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
                 return Standard().get_accKeyboardShortcut(SelfId(), shortcut);
-            return item->shortcut.empty() ? S_FALSE : NewString(item->shortcut, shortcut);
-        }, &IAccessible::get_accKeyboardShortcut);
+            case Kind::Listed:
+                return found.item->shortcut.empty() ? S_FALSE : NewString(found.item->shortcut, shortcut);
+            case Kind::Window:
+                return AskWindow(found.window,
+                                 [&](IAccessible& object) { return object.get_accKeyboardShortcut(SelfId(), shortcut); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
+    // Numbers of ours only: the form itself, or the native child window that
+    // holds the focus; none when the focus is elsewhere.
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) noexcept override
     {
         if (!focus)
             return E_POINTER;
         focus->vt = VT_EMPTY;
-        return Guarded([&](TFormAccessibility&) { return Standard().get_accFocus(focus); });
+        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
+            const HWND focused = ::GetFocus();
+            if (!focused)
+                return S_OK;
+            if (focused == owner.form_.Handle())
+                return I4(focus, CHILDID_SELF);
+            if (const std::optional<LONG> child = owner.IdOfWindow(focused))
+                return I4(focus, *child);
+            return S_OK;
+        });
     }
 
+    // Nothing here can be selected.
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) noexcept override
     {
         if (!selection)
             return E_POINTER;
         selection->vt = VT_EMPTY;
-        return Guarded([&](TFormAccessibility&) { return Standard().get_accSelection(selection); });
+        return Guarded([&](TFormAccessibility&) { return S_OK; });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) noexcept override
     {
-        return Text(id, action, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            if (!item)
+        return Text(id, action, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
                 return Standard().get_accDefaultAction(SelfId(), action);
-            return item->button ? NewString(L"Press", action) : S_FALSE;
-        }, &IAccessible::get_accDefaultAction);
+            case Kind::Listed:
+                return found.item->button ? NewString(L"Press", action) : S_FALSE;
+            case Kind::Window:
+                return AskWindow(found.window,
+                                 [&](IAccessible& object) { return object.get_accDefaultAction(SelfId(), action); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) noexcept override
     {
-        return ForChild(
-            id,
-            [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-                return item ? DISP_E_MEMBERNOTFOUND : Standard().accSelect(flags, SelfId());
-            },
-            [&](IAccessible& child) { return child.accSelect(flags, SelfId()); });
+        return ForChild(id, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return Standard().accSelect(flags, SelfId());
+            case Kind::Listed:
+                return DISP_E_MEMBERNOTFOUND;
+            case Kind::Window:
+                return AskWindow(found.window, [&](IAccessible& object) { return object.accSelect(flags, SelfId()); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT id) noexcept override
@@ -277,29 +355,71 @@ public:
         if (!left || !top || !width || !height)
             return E_POINTER;
         *left = *top = *width = *height = 0;
-        return ForChild(
-            id,
-            [&](TFormAccessibility& owner, const TFormAccessibility::Item* item) -> HRESULT {
-                if (!item)
-                    return Standard().accLocation(left, top, width, height, SelfId());
-                // Form pixels are the client area's: mapped to the screen.
-                RECT box = item->control->BoundsRect();
+        return ForChild(id, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return Standard().accLocation(left, top, width, height, SelfId());
+            case Kind::Listed:
+            case Kind::Window: {
+                RECT box = owner.BoundsOf(found);
                 ::MapWindowPoints(owner.form_.Handle(), nullptr, reinterpret_cast<POINT*>(&box), 2);
                 *left = box.left;
                 *top = box.top;
                 *width = box.right - box.left;
                 *height = box.bottom - box.top;
                 return S_OK;
-            },
-            [&](IAccessible& child) { return child.accLocation(left, top, width, height, SelfId()); });
+            }
+            }
+            return E_INVALIDARG;
+        });
     }
 
+    // The walk a reader takes for "next object" and the like, over the same
+    // numbering as the listing. Only the client object's own siblings are
+    // the system's to find.
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) noexcept override
     {
         if (!end)
             return E_POINTER;
         end->vt = VT_EMPTY;
-        return Guarded([&](TFormAccessibility&) { return Standard().accNavigate(direction, start, end); });
+        return Guarded([&](TFormAccessibility& owner) -> HRESULT {
+            const std::vector<Child> children = owner.Children();
+            const auto count = static_cast<LONG>(children.size());
+            if (!IsChildId(start) || start.lVal < 0 || start.lVal > count)
+                return E_INVALIDARG;
+            const LONG from = start.lVal;
+            const bool fromSelf = from == CHILDID_SELF;
+            LONG to = 0;  // none that way
+            switch (direction) {
+            case NAVDIR_FIRSTCHILD:
+            case NAVDIR_LASTCHILD:
+                if (!fromSelf)
+                    return E_INVALIDARG;  // the children have none
+                if (count > 0)
+                    to = direction == NAVDIR_FIRSTCHILD ? 1 : count;
+                break;
+            case NAVDIR_NEXT:
+            case NAVDIR_PREVIOUS:
+            case NAVDIR_UP:
+            case NAVDIR_DOWN:
+            case NAVDIR_LEFT:
+            case NAVDIR_RIGHT:
+                if (fromSelf)
+                    return Standard().accNavigate(direction, start, end);
+                if (direction == NAVDIR_NEXT)
+                    to = from < count ? from + 1 : 0;
+                else if (direction == NAVDIR_PREVIOUS)
+                    to = from - 1;
+                else
+                    to = owner.Beside(children, from, direction);
+                break;
+            default:
+                return E_INVALIDARG;
+            }
+            if (to == 0)
+                return S_FALSE;
+            return I4(end, to);
+        });
     }
 
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* id) noexcept override
@@ -314,33 +434,33 @@ public:
             if (!window || !::ScreenToClient(window, &point) || !::GetClientRect(window, &client) ||
                 !::PtInRect(&client, point))
                 return Standard().accHitTest(x, y, id);
-            // A native child window is the system's to name.
-            if (const HWND child = ::ChildWindowFromPointEx(window, point, CWP_SKIPINVISIBLE); child && child != window)
-                return Standard().accHitTest(x, y, id);
-            id->vt = VT_I4;
-            id->lVal = CHILDID_SELF;
-            if (const TControl* control = owner.form_.ControlAt(point))
-                id->lVal = owner.IdOf(*control);
-            return S_OK;
+            if (const HWND child = ::ChildWindowFromPointEx(window, point, CWP_SKIPINVISIBLE); child && child != window) {
+                if (const std::optional<LONG> found = owner.IdOfWindow(child))
+                    return I4(id, *found);
+            }
+            const TControl* control = owner.form_.ControlAt(point);
+            return I4(id, control ? owner.IdOf(*control) : CHILDID_SELF);
         });
     }
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) noexcept override
     {
-        return ForChild(
-            id,
-            [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-                if (!item)
-                    return Standard().accDoDefaultAction(SelfId());
-                TGraphicControl* button = item->button;
-                if (!button)
+        return ForChild(id, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return Standard().accDoDefaultAction(SelfId());
+            case Kind::Listed:
+                if (!found.item->button)
                     return DISP_E_MEMBERNOTFOUND;
-                // What a click runs; its errors go to the standard error box.
-                if (button->OnClick)
-                    Application().Dispatch([button] { button->OnClick(button); });
+                // Runs later, from the form's message loop: the click and
+                // any error box it shows never wait inside the reader's call.
+                owner.form_.PostClick(*found.item->button);
                 return S_OK;
-            },
-            [&](IAccessible& child) { return child.accDoDefaultAction(SelfId()); });
+            case Kind::Window:
+                return AskWindow(found.window, [&](IAccessible& object) { return object.accDoDefaultAction(SelfId()); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
@@ -372,60 +492,89 @@ private:
         return *standard_;
     }
 
-    static std::optional<TFormAccessibility::Child> ChildOf(const TFormAccessibility& owner, const VARIANT& id)
+    static HRESULT I4(VARIANT* out, LONG value)
     {
-        if (!IsChildId(id))
-            return std::nullopt;
-        return owner.ChildById(id.lVal);
+        out->vt = VT_I4;
+        out->lVal = value;
+        return S_OK;
     }
 
-    // A request about child `id`: `ours` answers for the client (no item)
-    // and the listed controls, `theirs` is asked of the system's object for
-    // a native child window.
-    template <class Ours, class Theirs>
-    HRESULT ForChild(const VARIANT& id, Ours&& ours, Theirs&& theirs) noexcept
+    // A request about the child numbered `id`, answered by what it is.
+    template <class F>
+    HRESULT ForChild(const VARIANT& id, F&& answer) noexcept
     {
         return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::optional<TFormAccessibility::Child> found = ChildOf(owner, id);
-            if (!found)
+            if (!IsChildId(id))
                 return E_INVALIDARG;
-            if (!found->window)
-                return ours(owner, found->item);
-            const ComRef<IAccessible> child = WindowObject(found->window);
-            return child ? theirs(*child) : E_FAIL;
+            const std::optional<Child> found = owner.ChildById(id.lVal);
+            return found ? answer(owner, *found) : E_INVALIDARG;
         });
     }
 
-    // A text property, the same property of the system's object for a
-    // native child window.
+    // Asks the system's object for a native child window.
     template <class F>
-    HRESULT Text(const VARIANT& id, BSTR* out, F&& answer,
-                 HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) noexcept
+    static HRESULT AskWindow(HWND window, F&& ask)
+    {
+        const ComRef<IAccessible> object = WindowObject(window);
+        return object ? ask(*object) : E_FAIL;
+    }
+
+    // A progress bar's value in percent, where the system's object for its
+    // window gives no role (Wine's give none) and so this object answers
+    // for it; none for any other window.
+    static std::optional<int> OwnProgress(HWND window)
+    {
+        wchar_t className[32] = {};
+        ::GetClassNameW(window, className, 32);
+        if (std::wstring_view(className) != PROGRESS_CLASSW)
+            return std::nullopt;
+        if (const ComRef<IAccessible> object = WindowObject(window)) {
+            VARIANT role{};
+            if (SUCCEEDED(object->get_accRole(SelfId(), &role)) && role.vt != VT_EMPTY)
+                return std::nullopt;
+        }
+        const auto low = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, TRUE, 0));
+        const auto high = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, FALSE, 0));
+        const auto position = static_cast<int>(::SendMessageW(window, PBM_GETPOS, 0, 0));
+        // Rounded down: 100% only once the bar is full.
+        return high > low ? static_cast<int>(100LL * (position - low) / (high - low)) : 0;
+    }
+
+    // A text property: the out text starts empty.
+    template <class F>
+    HRESULT Text(const VARIANT& id, BSTR* out, F&& answer) noexcept
     {
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        return ForChild(id, answer, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
+        return ForChild(id, answer);
     }
 
-    // A text that only the system's object has: none for the listed controls.
+    // A text that only the system's objects have: none for listed controls.
     HRESULT StandardText(const VARIANT& id, BSTR* out,
                          HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) noexcept
     {
-        return Text(id, out, [&](TFormAccessibility&, const TFormAccessibility::Item* item) -> HRESULT {
-            return item ? S_FALSE : (Standard().*property)(SelfId(), out);
-        }, property);
+        return Text(id, out, [&](TFormAccessibility&, const Child& found) -> HRESULT {
+            switch (found.kind) {
+            case Kind::Self:
+                return (Standard().*property)(SelfId(), out);
+            case Kind::Listed:
+                return S_FALSE;
+            case Kind::Window:
+                return AskWindow(found.window, [&](IAccessible& object) { return (object.*property)(SelfId(), out); });
+            }
+            return E_INVALIDARG;
+        });
     }
 
-    // The same for a property given as a VARIANT.
+    // A property given as a VARIANT: the out value starts empty.
     template <class F>
-    HRESULT Number(const VARIANT& id, VARIANT* out, F&& answer,
-                   HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, VARIANT*)) noexcept
+    HRESULT Number(const VARIANT& id, VARIANT* out, F&& answer) noexcept
     {
         if (!out)
             return E_POINTER;
         out->vt = VT_EMPTY;
-        return ForChild(id, answer, [&](IAccessible& child) { return (child.*property)(SelfId(), out); });
+        return ForChild(id, answer);
     }
 
     std::atomic<ULONG> references_ = 1;
@@ -439,14 +588,11 @@ void TFormAccessibility::ClientRelease::operator()(AccessibleClient* client) con
     client->Release();
 }
 
-TFormAccessibility::Apartment::Apartment()
-    : owned_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-{
-}
+TFormAccessibility::Apartment::Apartment() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
 
 TFormAccessibility::Apartment::~Apartment()
 {
-    if (owned_)
+    if (SUCCEEDED(result_))
         ::CoUninitialize();
 }
 
@@ -469,40 +615,87 @@ void TFormAccessibility::AddButton(TGraphicControl& control, std::wstring name, 
     items_.push_back(Item{&control, ROLE_SYSTEM_PUSHBUTTON, [name] { return name; }, &control, std::move(shortcut)});
 }
 
-std::vector<const TFormAccessibility::Item*> TFormAccessibility::Shown() const
+std::vector<TFormAccessibility::Child> TFormAccessibility::Children() const
 {
-    std::vector<const Item*> shown;
+    std::vector<Child> children;
     for (const Item& item : items_) {
         if (item.control->Visible())
-            shown.push_back(&item);
+            children.push_back(Child{Child::Kind::Listed, &item, nullptr});
     }
-    return shown;
-}
-
-std::vector<HWND> TFormAccessibility::ChildWindows() const
-{
-    std::vector<HWND> windows;
     if (const HWND window = form_.Handle()) {
-        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-            windows.push_back(child);
+        // By the window's own flag, as the controls go by theirs: a form not
+        // on the screen yet lists what it will show.
+        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (::GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE)
+                children.push_back(Child{Child::Kind::Window, nullptr, child});
+        }
     }
-    return windows;
+    return children;
 }
 
 std::optional<TFormAccessibility::Child> TFormAccessibility::ChildById(LONG id) const
 {
     if (id == CHILDID_SELF)
         return Child{};
-    if (id < 0)
+    const std::vector<Child> children = Children();
+    if (id < 0 || id > static_cast<LONG>(children.size()))
         return std::nullopt;
-    const auto index = static_cast<size_t>(id) - 1;
-    const std::vector<const Item*> shown = Shown();
-    if (index < shown.size())
-        return Child{shown[index], nullptr};
-    const std::vector<HWND> windows = ChildWindows();
-    if (index - shown.size() < windows.size())
-        return Child{nullptr, windows[index - shown.size()]};
-    return std::nullopt;
+    return children[static_cast<size_t>(id) - 1];
+}
+
+RECT TFormAccessibility::BoundsOf(const Child& child) const
+{
+    switch (child.kind) {
+    case Child::Kind::Listed:
+        return child.item->control->BoundsRect();
+    case Child::Kind::Window: {
+        RECT box{};
+        ::GetWindowRect(child.window, &box);
+        ::MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&box), 2);
+        return box;
+    }
+    case Child::Kind::Self:
+        break;
+    }
+    RECT client{};
+    ::GetClientRect(form_.Handle(), &client);
+    return client;
+}
+
+LONG TFormAccessibility::Beside(const std::vector<Child>& children, LONG from, LONG direction) const
+{
+    const RECT start = BoundsOf(children[static_cast<size_t>(from) - 1]);
+    LONG nearest = 0;
+    LONG nearestGap = 0;
+    for (LONG id = 1; id <= static_cast<LONG>(children.size()); ++id) {
+        if (id == from)
+            continue;
+        const RECT box = BoundsOf(children[static_cast<size_t>(id) - 1]);
+        const bool sharesColumns = box.left < start.right && start.left < box.right;
+        const bool sharesRows = box.top < start.bottom && start.top < box.bottom;
+        LONG gap = -1;
+        switch (direction) {
+        case NAVDIR_UP:
+            gap = sharesColumns ? start.top - box.bottom : -1;
+            break;
+        case NAVDIR_DOWN:
+            gap = sharesColumns ? box.top - start.bottom : -1;
+            break;
+        case NAVDIR_LEFT:
+            gap = sharesRows ? start.left - box.right : -1;
+            break;
+        case NAVDIR_RIGHT:
+            gap = sharesRows ? box.left - start.right : -1;
+            break;
+        default:
+            break;
+        }
+        if (gap >= 0 && (nearest == 0 || gap < nearestGap)) {
+            nearest = id;
+            nearestGap = gap;
+        }
+    }
+    return nearest;
 }
 
 std::optional<LONG> TFormAccessibility::ListedId(const TControl& control) const
@@ -523,6 +716,17 @@ LONG TFormAccessibility::IdOf(const TControl& control) const
     return id && control.Visible() ? *id : CHILDID_SELF;
 }
 
+std::optional<LONG> TFormAccessibility::IdOfWindow(HWND window) const
+{
+    const std::vector<Child> children = Children();
+    for (size_t index = 0; index < children.size(); ++index) {
+        const HWND child = children[index].window;
+        if (child && (child == window || ::IsChild(child, window)))
+            return static_cast<LONG>(index + 1);
+    }
+    return std::nullopt;
+}
+
 std::optional<LRESULT> TFormAccessibility::AnswerGetObject(WPARAM wParam, LPARAM lParam) noexcept
 {
     if (static_cast<LONG>(lParam) != OBJID_CLIENT || !form_.Handle())
@@ -531,12 +735,16 @@ std::optional<LRESULT> TFormAccessibility::AnswerGetObject(WPARAM wParam, LPARAM
         const OleAcc& oleacc = OleAccFunctions();
         if (!apartment_)
             apartment_.emplace();
+        if (!apartment_->SingleThreaded())
+            return std::nullopt;
         if (!client_) {
-            IAccessible* standard = nullptr;
+            IAccessible* created = nullptr;
             if (FAILED(oleacc.createStdAccessibleObject(form_.Handle(), OBJID_CLIENT, __uuidof(IAccessible),
-                                                        reinterpret_cast<void**>(&standard))))
-                standard = nullptr;
-            client_.reset(new AccessibleClient(*this, ComRef<IAccessible>(standard)));
+                                                        reinterpret_cast<void**>(&created))))
+                created = nullptr;
+            // Owned before our object is made, so a failure there releases it.
+            ComRef<IAccessible> standard(created);
+            client_.reset(new AccessibleClient(*this, std::move(standard)));
         }
         const LRESULT answer = oleacc.lresultFromObject(__uuidof(IAccessible), wParam, client_.get());
         // A failure comes back as a negative HRESULT: the system answers then.

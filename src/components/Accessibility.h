@@ -13,8 +13,11 @@ class AccessibleClient;
 
 // What screen readers are told of a form. Its client area answers with an
 // object of ours: the form's name, its listed drawn controls while they show
-// (in the order they were listed), then its native child windows, which the
-// system describes. Nothing of this changes what is drawn.
+// (in the order they were listed), then its native child windows while they
+// show, which the system describes. Readers list, walk (first, next,
+// previous, last, and up, down, left, right by position), hit-test and
+// press them, all in that one numbering. Nothing of this changes what is
+// drawn.
 class TFormAccessibility {
 public:
     explicit TFormAccessibility(TForm& form);
@@ -28,8 +31,8 @@ public:
 
     // A label read as static text under its current caption.
     void AddText(const TLabel& label);
-    // A drawn control read as a push button; its default action is its
-    // OnClick, as a click runs it.
+    // A drawn control read as a push button; its default action is a click,
+    // posted to the form: the reader's call returns at once.
     void AddButton(TGraphicControl& control, std::wstring name, std::wstring shortcut = {});
 
     // The answer to WM_GETOBJECT; none when the system's own answer stands.
@@ -48,20 +51,32 @@ private:
         TGraphicControl* button;  // pressed by the default action; none for text
         std::wstring shortcut;
     };
-    // A child of the client object by its number: a listed control that
-    // shows, or a native child window.
+    // What a number of the client object stands for: the client object
+    // itself (CHILDID_SELF), a listed control that shows, or a native child
+    // window that shows, which the system describes.
     struct Child {
-        const Item* item = nullptr;
-        HWND window = nullptr;
+        enum class Kind { Self, Listed, Window };
+        Kind kind = Kind::Self;
+        const Item* item = nullptr;  // Listed
+        HWND window = nullptr;       // Window
     };
-    std::vector<const Item*> Shown() const;
-    std::vector<HWND> ChildWindows() const;
+    // The children in their numbering: child n is element n - 1. Hidden
+    // controls and windows are left out, so every walk agrees with it.
+    std::vector<Child> Children() const;
     std::optional<Child> ChildById(LONG id) const;
+    // Where a child is, in the client area's pixels.
+    RECT BoundsOf(const Child& child) const;
+    // The nearest child wholly past child `from`'s edge in a direction of
+    // the screen (NAVDIR_UP ...) that shares columns (up, down) or rows
+    // (left, right) with it; the first listed among equals; 0 for none.
+    LONG Beside(const std::vector<Child>& children, LONG from, LONG direction) const;
     // Where a listed control is, or would be, while it shows; none for a
     // control not listed.
     std::optional<LONG> ListedId(const TControl& control) const;
-    // The id of a listed control that shows; CHILDID_SELF for any other.
+    // The number of a listed control that shows; CHILDID_SELF for any other.
     LONG IdOf(const TControl& control) const;
+    // The number of the native child window that is or holds `window`.
+    std::optional<LONG> IdOfWindow(HWND window) const;
 
     // COM for the thread, taken on the first request.
     class Apartment {
@@ -70,9 +85,12 @@ private:
         ~Apartment();
         Apartment(const Apartment&) = delete;
         Apartment& operator=(const Apartment&) = delete;
+        // Our object serves only a single-threaded apartment: a thread that
+        // took the multithreaded one gets the system's answer.
+        bool SingleThreaded() const { return SUCCEEDED(result_); }
 
     private:
-        bool owned_;
+        HRESULT result_;
     };
     struct ClientRelease {
         void operator()(AccessibleClient* client) const noexcept;

@@ -68,6 +68,13 @@ public:
     // Paints the whole client area into `dc`.
     void PaintContent(HDC dc) const;
 
+    // Clicks a drawn control of this form later, from the message loop, as
+    // the mouse would: for callers that must return at once (a screen
+    // reader's call, which must not wait on the click or on its error box).
+    void PostClick(const TGraphicControl& control);
+    // The message it posts: the control's place among the components.
+    static constexpr UINT kPostedClick = WM_APP + 2;
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
 
@@ -81,6 +88,11 @@ protected:
     // Creates the native window; derived forms extend it.
     virtual void CreateWnd();
     void HandleNeeded();
+    // Cuts the native window off from the form: its messages get the
+    // system's default answers from then on. A derived form whose members
+    // answer messages calls this first in its destructor, so that nothing
+    // reaches a member being destroyed.
+    void DetachWindow() noexcept;
     virtual void DoClose(TCloseAction& action);
     // The derived form's class name, e.g. "TForm1": the kind its description
     // must have and the name of its window class.
@@ -103,6 +115,7 @@ private:
     void OnMouseButton(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseMove(WPARAM wParam, LPARAM lParam);
     void EndPress();
+    void RunPostedClick(WPARAM componentIndex);
 
     const HMODULE module_;
     std::string name_;

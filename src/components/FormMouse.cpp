@@ -6,6 +6,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 TControl* TForm::ControlAt(POINT point) const
 {
     const auto takes = [&](const TControl* control) {
@@ -63,6 +65,25 @@ void TForm::OnMouseButton(UINT message, WPARAM wParam, LPARAM lParam)
         EndPress();
         ::ReleaseCapture();
     }
+}
+
+void TForm::PostClick(const TGraphicControl& control)
+{
+    // Any program can post to the window: the message carries the control's
+    // place among the components, checked when it comes, never a pointer.
+    const auto found = std::find_if(components_.begin(), components_.end(),
+                                    [&](const auto& component) { return component.get() == &control; });
+    if (found != components_.end() && window_)
+        ::PostMessageW(window_.get(), kPostedClick, static_cast<WPARAM>(found - components_.begin()), 0);
+}
+
+void TForm::RunPostedClick(WPARAM componentIndex)
+{
+    if (componentIndex >= components_.size())
+        return;
+    TGraphicControl* target = components_[componentIndex]->AsGraphicControl();
+    if (target && target->OnClick)
+        Application().Dispatch([target] { target->OnClick(target); });
 }
 
 void TForm::EndPress()

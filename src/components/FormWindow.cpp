@@ -18,6 +18,11 @@ TForm::TForm(HMODULE module) : module_(module)
 TForm::~TForm()
 {
     Application().FormDestroyed(*this);
+    DetachWindow();
+}
+
+void TForm::DetachWindow() noexcept
+{
     if (window_)
         ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
 }
@@ -111,6 +116,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CAPTURECHANGED:
         EndPress();
+        return 0;
+    case kPostedClick:
+        RunPostedClick(wParam);
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)

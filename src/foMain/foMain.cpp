@@ -53,6 +53,13 @@ TForm1::TForm1(HMODULE module) : TForm(module)
     HandleNeeded();
 }
 
+TForm1::~TForm1()
+{
+    // A screen reader's request that comes while the members go gets the
+    // system's answer, never an object built on a form half destroyed.
+    DetachWindow();
+}
+
 TNotifyEvent TForm1::FindNotifyHandler(std::string_view name)
 {
     using Handler = void (TForm1::*)(TObject*);

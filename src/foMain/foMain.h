@@ -14,6 +14,7 @@ class TForm1 : public TForm {
 public:
     // `module` carries the window's description and the pack.
     explicit TForm1(HMODULE module);
+    ~TForm1() override;
 
     // The components, owned by the form; set once the description is read.
     TShape* Shape1 = nullptr;

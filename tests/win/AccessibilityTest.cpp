@@ -12,8 +12,11 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -82,6 +85,23 @@ Child DescribeWindow(IAccessible& object)
     return Child{kNativeWindow, name, ::IsWindowVisible(window) != FALSE};
 }
 
+// A child's own object; none for a simple element, which the parent
+// describes.
+ComRef<IAccessible> OwnObject(IAccessible& parent, LONG id)
+{
+    IDispatch* dispatch = nullptr;
+    const HRESULT result = parent.get_accChild(ChildId(id), &dispatch);
+    if (result != S_OK || !dispatch) {
+        EXPECT_EQ(result, S_FALSE) << "child " << id;
+        return nullptr;
+    }
+    IAccessible* object = nullptr;
+    dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&object));
+    dispatch->Release();
+    EXPECT_NE(object, nullptr) << "child " << id << " has no IAccessible";
+    return ComRef<IAccessible>(object);
+}
+
 // The children as a reader without an enumerator finds them: by count and
 // number, a child window's own object where there is one.
 std::vector<Child> Children(IAccessible& parent)
@@ -90,20 +110,28 @@ std::vector<Child> Children(IAccessible& parent)
     EXPECT_EQ(parent.get_accChildCount(&count), S_OK);
     std::vector<Child> children;
     for (LONG id = 1; id <= count; ++id) {
-        IDispatch* dispatch = nullptr;
-        const HRESULT result = parent.get_accChild(ChildId(id), &dispatch);
-        if (result == S_OK && dispatch) {
-            IAccessible* object = nullptr;
-            dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&object));
-            dispatch->Release();
-            const ComRef<IAccessible> own(object);
-            children.push_back(own ? DescribeWindow(*own) : Child{0, L"(no IAccessible)", false});
-        } else {
-            EXPECT_EQ(result, S_FALSE) << "child " << id;
+        if (const ComRef<IAccessible> own = OwnObject(parent, id))
+            children.push_back(DescribeWindow(*own));
+        else
             children.push_back(Describe(parent, id));
-        }
     }
     return children;
+}
+
+// The numbers met walking from the client object's first (or last) child on
+// by `step` until the walk says there is no more.
+std::vector<LONG> Walk(IAccessible& parent, LONG first, LONG step)
+{
+    std::vector<LONG> met;
+    VARIANT at{};
+    HRESULT result = parent.accNavigate(first, ChildId(CHILDID_SELF), &at);
+    while (result == S_OK && at.vt == VT_I4 && met.size() < 50) {
+        met.push_back(at.lVal);
+        result = parent.accNavigate(step, ChildId(at.lVal), &at);
+    }
+    EXPECT_EQ(result, S_FALSE) << "the walk ends with no element that way";
+    EXPECT_EQ(at.vt, VT_EMPTY);
+    return met;
 }
 
 constexpr LONG kText = ROLE_SYSTEM_STATICTEXT;
@@ -111,7 +139,20 @@ const Child kClose{ROLE_SYSTEM_PUSHBUTTON, L"Close", true};
 const Child kTitle{kText, L"Quorvel", true};
 const Child kSubtitle{kText, L"Tavrin Memories", true};
 const Child kBar{kNativeWindow, L"msctls_progress32", true};
-const Child kHiddenBar{kNativeWindow, L"msctls_progress32", false};
+
+// Handles the clicks posted to `window` so far, as the message loop would.
+// A quit request comes past any filter: it is put back for QuitPosted.
+void DispatchPostedClicks(HWND window)
+{
+    MSG message;
+    while (::PeekMessageW(&message, window, TForm::kPostedClick, TForm::kPostedClick, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        ::DispatchMessageW(&message);
+    }
+}
 
 bool QuitPosted()
 {
@@ -140,11 +181,16 @@ TEST_F(AccessibilityTest, WindowIsADialogNamedByItsTwoTitleRows)
     const Child self = Describe(*client, CHILDID_SELF);
     EXPECT_EQ(self.name, L"Quorvel Tavrin Memories");
     EXPECT_EQ(self.role, ROLE_SYSTEM_DIALOG);
+    // No type information: a count of none, which is no error.
+    UINT types = 1;
+    EXPECT_EQ(client->GetTypeInfoCount(&types), S_OK);
+    EXPECT_EQ(types, 0u);
 }
 
 // Each view of the window as a reader lists it: the close button, the
 // visible texts in reading order (never a hidden label, never the cross's
-// letter), then the native progress bar, hidden or not.
+// letter), then the native progress bar while it shows. Walking first ->
+// next and last -> previous meets the same children in the same order.
 struct View {
     const char* what;
     const char* module;
@@ -165,6 +211,12 @@ TEST_P(AccessibleViewTest, ListsTheVisibleTextsTheCloseButtonAndTheBar)
     const ComRef<IAccessible> client = ClientObject(form->Handle());
     ASSERT_TRUE(client);
     EXPECT_EQ(Children(*client), view.children) << view.what;
+    std::vector<LONG> listed;
+    for (LONG id = 1; id <= LONG(view.children.size()); ++id)
+        listed.push_back(id);
+    EXPECT_EQ(Walk(*client, NAVDIR_FIRSTCHILD, NAVDIR_NEXT), listed) << view.what;
+    std::reverse(listed.begin(), listed.end());
+    EXPECT_EQ(Walk(*client, NAVDIR_LASTCHILD, NAVDIR_PREVIOUS), listed) << view.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, AccessibleViewTest, testing::Values(
@@ -176,7 +228,139 @@ INSTANTIATE_TEST_SUITE_P(Views, AccessibleViewTest, testing::Values(
     View{"after the run", "module_pack", [](TForm1& form) { form.InstallAll(); },
          {kClose, kTitle, kSubtitle, {kText, L"Finished!", true},
           {kText, L"Skins and Sound Effects are now ready for use!", true},
-          {kText, L"(This file must be run once per user)", true}, kHiddenBar}}));
+          {kText, L"(This file must be run once per user)", true}}}));
+
+// One step of a reader's walk, in the view at the start (1 Close, 2 and 3
+// the titles, 4 the status, 5 the counter, 6 the bar; the finished texts
+// hidden) or after the run (4 "Finished!", 5 and 6 the finished texts; the
+// counter and the bar hidden).
+struct Step {
+    const char* what;
+    bool afterRun;
+    LONG from;
+    LONG direction;
+    HRESULT result;
+    LONG to;  // none: 0
+};
+
+std::ostream& operator<<(std::ostream& out, const Step& step) { return out << step.what; }
+
+class NavigationTest : public AccessibilityTest, public testing::WithParamInterface<Step> {};
+
+TEST_P(NavigationTest, LeadsWhereTheListingSays)
+{
+    const Step& step = GetParam();
+    const FormOverModule form(TestModulePath("module_pack"));
+    if (step.afterRun)
+        form->InstallAll();
+    const ComRef<IAccessible> client = ClientObject(form->Handle());
+    ASSERT_TRUE(client);
+    VARIANT end{};
+    EXPECT_EQ(client->accNavigate(step.direction, ChildId(step.from), &end), step.result);
+    if (step.to == 0) {
+        EXPECT_EQ(end.vt, VT_EMPTY);
+        return;
+    }
+    ASSERT_EQ(end.vt, VT_I4);
+    BSTR name = nullptr;
+    client->get_accName(ChildId(end.lVal), &name);
+    EXPECT_EQ(end.lVal, step.to) << "met \"" << WideToUtf8(Taken(name)) << "\"";
+}
+
+constexpr bool kStart = false;
+constexpr bool kAfterRun = true;
+
+INSTANTIATE_TEST_SUITE_P(Steps, NavigationTest, testing::Values(
+    Step{"first child: Close", kStart, CHILDID_SELF, NAVDIR_FIRSTCHILD, S_OK, 1},
+    Step{"last child: the bar", kStart, CHILDID_SELF, NAVDIR_LASTCHILD, S_OK, 6},
+    Step{"next from the status passes over the hidden finished text", kStart, 4, NAVDIR_NEXT, S_OK, 5},
+    Step{"next from the counter: the bar", kStart, 5, NAVDIR_NEXT, S_OK, 6},
+    Step{"next from the bar: the end", kStart, 6, NAVDIR_NEXT, S_FALSE, 0},
+    Step{"previous from the bar: the counter", kStart, 6, NAVDIR_PREVIOUS, S_OK, 5},
+    Step{"previous from Close: the end", kStart, 1, NAVDIR_PREVIOUS, S_FALSE, 0},
+    Step{"down from Close: the title", kStart, 1, NAVDIR_DOWN, S_OK, 2},
+    Step{"up from the title: Close", kStart, 2, NAVDIR_UP, S_OK, 1},
+    Step{"up from Close: nothing", kStart, 1, NAVDIR_UP, S_FALSE, 0},
+    Step{"down from the status: the bar under it, not the counter aside", kStart, 4, NAVDIR_DOWN, S_OK, 6},
+    Step{"right from the bar: the counter", kStart, 6, NAVDIR_RIGHT, S_OK, 5},
+    Step{"left from the counter: the bar", kStart, 5, NAVDIR_LEFT, S_OK, 6},
+    Step{"down from the bar: nothing", kStart, 6, NAVDIR_DOWN, S_FALSE, 0},
+    Step{"a child has no children", kStart, 1, NAVDIR_FIRSTCHILD, E_INVALIDARG, 0},
+    Step{"a number past the last", kStart, 7, NAVDIR_NEXT, E_INVALIDARG, 0},
+    Step{"a direction that does not exist", kStart, 1, 99, E_INVALIDARG, 0},
+    Step{"after the run, last child: the once-per-user text, not the hidden bar", kAfterRun, CHILDID_SELF,
+         NAVDIR_LASTCHILD, S_OK, 6},
+    Step{"after the run, next from the titles: \"Finished!\"", kAfterRun, 3, NAVDIR_NEXT, S_OK, 4},
+    Step{"after the run, next from the last text: the end", kAfterRun, 6, NAVDIR_NEXT, S_FALSE, 0},
+    Step{"after the run, down from \"Finished!\": the finished text", kAfterRun, 4, NAVDIR_DOWN, S_OK, 5},
+    Step{"after the run, the number the bar had names nothing", kAfterRun, 7, NAVDIR_PREVIOUS, E_INVALIDARG,
+         0}));
+
+// Under Wine the system's object for the bar's window gives no role, so the
+// client object reads it: a progress bar, its value in percent.
+TEST_F(AccessibilityTest, ProgressBarIsReadWithItsValueInPercent)
+{
+    const FormOverModule form(TestModulePath("module_pack"));
+    const ComRef<IAccessible> client = ClientObject(form->Handle());
+    ASSERT_TRUE(client);
+    constexpr LONG bar = 6;
+    const ComRef<IAccessible> own = OwnObject(*client, bar);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(DescribeWindow(*own).name, kBar.name);
+    VARIANT role{};
+    own->get_accRole(ChildId(CHILDID_SELF), &role);
+    ASSERT_EQ(role.vt, VT_EMPTY) << "the system's object names the bar itself";
+    ASSERT_EQ(client->get_accRole(ChildId(bar), &role), S_OK);
+    EXPECT_EQ(role.vt, VT_I4);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_PROGRESSBAR);
+    form->ProgressBar1->SetMax(8);
+    for (const auto& [position, value] : {std::pair{0, L"0%"}, {2, L"25%"}, {3, L"37%"}, {8, L"100%"}}) {
+        form->ProgressBar1->SetPosition(position);
+        BSTR text = nullptr;
+        EXPECT_EQ(client->get_accValue(ChildId(bar), &text), S_OK);
+        EXPECT_EQ(Taken(text), value) << "at " << position << " of 8";
+    }
+}
+
+TEST_F(AccessibilityTest, FocusIsTheWindowItselfOrNothingAndNothingIsSelected)
+{
+    FormOverModule form(TestModulePath("module_pack"));
+    const ComRef<IAccessible> client = ClientObject(form->Handle());
+    ASSERT_TRUE(client);
+    VARIANT focus{};
+    ASSERT_EQ(client->get_accFocus(&focus), S_OK);
+    EXPECT_EQ(focus.vt, VT_EMPTY) << "a window not shown has no focus";
+    form->Show();
+    ::SetForegroundWindow(form->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == form->Handle(); }, 5s)) << "the window has no keyboard focus";
+    ASSERT_EQ(client->get_accFocus(&focus), S_OK);
+    EXPECT_EQ(focus.vt, VT_I4);
+    EXPECT_EQ(focus.lVal, CHILDID_SELF);
+    VARIANT selection{};
+    EXPECT_EQ(client->get_accSelection(&selection), S_OK);
+    EXPECT_EQ(selection.vt, VT_EMPTY);
+}
+
+// Our object serves a single-threaded apartment; on a thread that took the
+// multithreaded one the window gives the system's answer (0: the system
+// makes its own object).
+TEST_F(AccessibilityTest, WindowOnAMultithreadedApartmentGivesTheSystemsAnswer)
+{
+    HRESULT apartment = E_FAIL;
+    std::optional<LRESULT> answer;
+    std::thread([&] {
+        apartment = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        try {
+            const FormOverModule form(TestModulePath("module_pack"));
+            answer = ::SendMessageW(form->Handle(), WM_GETOBJECT, 0, OBJID_CLIENT);
+        } catch (...) {
+        }
+        ::CoUninitialize();
+    }).join();
+    ASSERT_EQ(apartment, S_OK);
+    ASSERT_TRUE(answer) << "no form on the second thread";
+    EXPECT_EQ(*answer, 0);
+}
 
 TEST_F(AccessibilityTest, EveryListedChildSitsWhereItIsDrawn)
 {
@@ -201,7 +385,7 @@ TEST_F(AccessibilityTest, EveryListedChildSitsWhereItIsDrawn)
     }
 }
 
-TEST_F(AccessibilityTest, PressingCloseEndsTheProgramAsAClickDoes)
+TEST_F(AccessibilityTest, PressingClosePostsAClickThatEndsTheProgram)
 {
     const FormOverModule form(TestModulePath("module_pack"));
     const ComRef<IAccessible> client = ClientObject(form->Handle());
@@ -213,9 +397,26 @@ TEST_F(AccessibilityTest, PressingCloseEndsTheProgramAsAClickDoes)
     ASSERT_FALSE(QuitPosted());
     // A text has no action, and asking for one ends nothing.
     EXPECT_NE(client->accDoDefaultAction(ChildId(2)), S_OK);
+    DispatchPostedClicks(form->Handle());
     EXPECT_FALSE(QuitPosted());
+    // The reader's call returns before the click runs: the click comes from
+    // the window's messages.
     EXPECT_EQ(client->accDoDefaultAction(ChildId(1)), S_OK);
+    EXPECT_FALSE(QuitPosted()) << "the click ran inside the reader's call";
+    DispatchPostedClicks(form->Handle());
     EXPECT_TRUE(QuitPosted()) << "no quit request after pressing Close";
+}
+
+// The same click posted by another program with a number that names no
+// control of the form does nothing.
+TEST_F(AccessibilityTest, PostedClickForNoControlIsIgnored)
+{
+    const FormOverModule form(TestModulePath("module_pack"));
+    for (WPARAM index : {WPARAM(1000), ~WPARAM(0)})
+        ::PostMessageW(form->Handle(), TForm::kPostedClick, index, 0);
+    DispatchPostedClicks(form->Handle());
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_TRUE(::IsWindow(form->Handle()));
 }
 
 struct Interface {
