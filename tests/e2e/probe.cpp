@@ -48,6 +48,12 @@
 //                           (role as a word, or "-" when the object gives
 //                           none; the window class of a child that is a
 //                           native window, "-" for the rest)
+//   walk CLASS              walks the children of that client area as a
+//                           reader's "next object" does: from the first
+//                           child on with "next", then from the last back
+//                           with "previous"; one step a line:
+//                           next|previous<TAB>number<TAB>role<TAB>name<TAB>value
+//                           (value "-" when the child gives none)
 //   press CLASS NAME        runs the default action of the child named NAME
 //                           of the client area of the window of CLASS
 #include "../win/ScreenReaderCalls.h"
@@ -555,6 +561,45 @@ int ListAccessible(const std::wstring& className)
     return 0;
 }
 
+std::string HexCode(HRESULT result)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    return code;
+}
+
+int Walk(const std::wstring& className)
+{
+    const ComRef<IAccessible> client = ClientOf(className);
+    if (!client)
+        return Fail("no accessible client area in a window of class " + Utf8(className));
+    struct Way {
+        const char* word;
+        LONG start;
+        LONG step;
+    };
+    for (const Way& way : {Way{"next", NAVDIR_FIRSTCHILD, NAVDIR_NEXT}, Way{"previous", NAVDIR_LASTCHILD, NAVDIR_PREVIOUS}}) {
+        VARIANT at{};
+        HRESULT result = client->accNavigate(way.start, ChildId(CHILDID_SELF), &at);
+        for (int steps = 0; result == S_OK; ++steps) {
+            if (at.vt != VT_I4)
+                return Fail("the walk met a child that is not a number");
+            if (steps == 100)
+                return Fail("the walk does not end");
+            const Element element = Describe(*client, at.lVal, nullptr);
+            BSTR value = nullptr;
+            const bool valueGiven = client->get_accValue(ChildId(at.lVal), &value) == S_OK && value;
+            const std::wstring valueText = Taken(value);
+            Line(std::string(way.word) + "\t" + std::to_string(at.lVal) + "\t" + element.role + "\t" +
+                 Utf8(OneLine(element.name)) + "\t" + (valueGiven ? Utf8(OneLine(valueText)) : "-"));
+            result = client->accNavigate(way.step, ChildId(at.lVal), &at);
+        }
+        if (result != S_FALSE)
+            return Fail(std::string("the walk ") + way.word + " failed: " + HexCode(result));
+    }
+    return 0;
+}
+
 int Press(const std::wstring& className, const std::wstring& name)
 {
     const ComRef<IAccessible> client = ClientOf(className);
@@ -569,11 +614,8 @@ int Press(const std::wstring& className, const std::wstring& name)
     if (!found)
         return Fail("no child named " + Utf8(name));
     const HRESULT result = client->accDoDefaultAction(ChildId(found));
-    if (FAILED(result)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-        return Fail(std::string("the default action failed: ") + code);
-    }
+    if (FAILED(result))
+        return Fail("the default action failed: " + HexCode(result));
     return 0;
 }
 
@@ -591,7 +633,7 @@ int Usage()
     Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
          "activate CLASS | hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
-         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | press CLASS NAME");
+         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | press CLASS NAME");
     return 2;
 }
 
@@ -651,6 +693,10 @@ int main()
     if (command == L"accessible" && args.size() == 2) {
         const ComThread com;
         return ListAccessible(args[1]);
+    }
+    if (command == L"walk" && args.size() == 2) {
+        const ComThread com;
+        return Walk(args[1]);
     }
     if (command == L"press" && args.size() == 3) {
         const ComThread com;
