@@ -189,6 +189,16 @@ wait "$wpid"
 rc=$?
 check "with-wine.sh stopped by SIGINT exits 130" '[ "$rc" = 130 ]'
 
+# A command that hangs: the run stops it at QV_RUN_LIMIT and names what was
+# still running: the command's own processes and the prefix's (its server
+# runs from before the command starts until the run ends).
+out=$(QV_RUN_LIMIT=5 "$WITH_WINE" sh -c 'sleep 600; echo ended' 2>&1)
+rc=$?
+check "QV_RUN_LIMIT stops a command that runs too long, with exit code 124" '[ "$rc" = 124 ]'
+check "QV_RUN_LIMIT names what was still running, the prefix's programs too" \
+    'grep -q "still runs after 5 s" <<<"$out" && grep -q "sleep 600" <<<"$out" &&
+     grep -q "wineserver" <<<"$out" && ! grep -qx ended <<<"$out"'
+
 QV_KEEP_PREFIX=1 "$WITH_WINE" sh -c 'echo "$QV_RUN_DIR" >"$1/kept"' sh "$st" 2>/dev/null
 kept=$(cat "$st/kept")
 "$WITH_WINE" true

@@ -3,7 +3,8 @@
 #
 # Runs COMMAND with a fresh Wine prefix and a fresh Xvfb display of its own,
 # then stops both, deletes the prefix and exits with COMMAND's exit code
-# (128+N if COMMAND died of signal N; 125 if the harness itself failed).
+# (128+N if COMMAND died of signal N; 124 if it ran past QV_RUN_LIMIT; 125 if
+# the harness itself failed).
 #
 # Exported to COMMAND:
 #   WINEPREFIX   the fresh prefix (a copy of the template)
@@ -42,6 +43,11 @@
 #   QV_SCREEN         Xvfb screen, default 1024x768x24
 #   QV_DPI            screen density in dots per inch (e.g. 144), set in the
 #                     prefix's registry before COMMAND starts
+#   QV_RUN_LIMIT      seconds COMMAND may run; past them the run prints
+#                     what is still running (every process of the run and
+#                     of the prefix, with its age), stops COMMAND and exits
+#                     with 124. Set a little under the test runner's own
+#                     timeout, whose kill prints nothing.
 #   QV_KEEP_PREFIX=1  keep the run's folder and print where it is
 #   QV_ARTIFACTS      passed through untouched
 set -uo pipefail
@@ -67,6 +73,9 @@ screen=${QV_SCREEN:-1024x768x24}
 [[ $screen =~ ^[0-9]+x[0-9]+(x[0-9]+)?$ ]] || die "bad QV_SCREEN: $screen"
 if [ -n "${QV_DPI:-}" ]; then
     [[ $QV_DPI =~ ^[1-9][0-9]{1,3}$ ]] || die "bad QV_DPI: $QV_DPI"
+fi
+if [ -n "${QV_RUN_LIMIT:-}" ]; then
+    [[ $QV_RUN_LIMIT =~ ^[1-9][0-9]*$ ]] || die "bad QV_RUN_LIMIT: $QV_RUN_LIMIT"
 fi
 
 # How long each step of the start took, for a start that fails.
@@ -341,7 +350,9 @@ disown $!
 exec {keepalive}>"$run/keepalive"
 ready_deadline=$((${EPOCHREALTIME/./} + 60000000))
 attempts=0
-until "${run_as[@]}" "$WINE_LOADER" "$tpl/ready-probe.exe" </dev/null >>"$run/start.log" 2>&1 {xlock}<&- {keepalive}>&-; do
+# A try that hangs is ended and counts as failed.
+until timeout -k 5 30 "${run_as[@]}" "$WINE_LOADER" "$tpl/ready-probe.exe" </dev/null >>"$run/start.log" 2>&1 \
+    {xlock}<&- {keepalive}>&-; do
     attempts=$((attempts + 1))
     [ "${EPOCHREALTIME/./}" -lt "$ready_deadline" ] ||
         { phase_done "ready probe ($attempts tries)"; start_failed "Wine does not make a window in $pfx within 60 s"; }
@@ -349,13 +360,64 @@ until "${run_as[@]}" "$WINE_LOADER" "$tpl/ready-probe.exe" </dev/null >>"$run/st
 done
 phase_done "ready ($((attempts + 1)) tries)"
 
+# Every process of this run and of its prefix: pid, parent, seconds running,
+# command.
+running_processes() {
+    local f wine=()
+    while read -r f; do
+        f=${f#/proc/}
+        wine+=("${f%/environ}")
+    done < <(grep -lzxF "WINEPREFIX=$pfx" /proc/[0-9]*/environ 2>/dev/null)
+    ps -eo pid=,ppid=,etimes=,args= | awk -v root=$$ -v wine=" ${wine[*]} " '
+        $4 == "ps" || $4 == "awk" { next }  # this listing itself
+        { parent[$1] = $2; line[$1] = $0; order[NR] = $1 }
+        END {
+            for (i = 1; i <= NR; i++) {
+                if (!(i in order)) continue
+                p = order[i]
+                for (q = p; q != root && (q in parent) && q > 1; q = parent[q]) {}
+                if (q == root || index(wine, " " p " ")) print line[p]
+            }
+        }'
+}
+overtime=
+# shellcheck disable=SC2317  # called by the USR1 trap
+on_overtime() {
+    overtime=1
+    echo "with-wine.sh: the command still runs after $QV_RUN_LIMIT s and is stopped; running (pid, seconds, command):" >&2
+    running_processes >&2
+    # The whole tree: a process left behind would keep the output open.
+    # shellcheck disable=SC2046
+    kill -TERM $(tree_of "$cpid") 2>/dev/null
+}
+tree_of() {
+    local child
+    for child in $(ps -o pid= --ppid "$1"); do tree_of "$child"; done
+    echo "$1"
+}
+trap on_overtime USR1
+
 # In the background so that a signal ends the wait at once; <&0 keeps
 # stdin, which a background job would otherwise lose.
 "$@" <&0 {xlock}<&- {keepalive}>&- &
 cpid=$!
-wait "$cpid"
-rc=$?
+wpid=
+if [ -n "${QV_RUN_LIMIT:-}" ]; then
+    (sleep "$QV_RUN_LIMIT" && kill -USR1 $$) </dev/null >/dev/null 2>&1 {xlock}<&- {keepalive}>&- &
+    wpid=$!
+fi
+# A signal (the watchdog's) ends a wait early: wait again until COMMAND ends.
+while :; do
+    wait "$cpid"
+    rc=$?
+    [ -z "$(proc_start "$cpid")" ] && break
+done
 cpid=
+if [ -n "$wpid" ]; then
+    pkill -P "$wpid" 2>/dev/null
+    kill "$wpid" 2>/dev/null
+fi
+[ -n "$overtime" ] && rc=124
 if [ "$rc" -ne 0 ] && [ -s "$run/xvfb.log" ]; then
     # What the X server said, for a run that failed.
     echo "with-wine.sh: Xvfb $DISPLAY said:" >&2
