@@ -1,6 +1,7 @@
 #include "ProgramTitle.h"
 #include "UnexpectedError.h"
 #include "components/Application.h"
+#include "components/Handles.h"
 #include "components/Integrity.h"
 #include "components/Streams.h"
 #include "components/SystemLibraries.h"
@@ -23,11 +24,10 @@ namespace {
 std::vector<std::string> Arguments()
 {
     int count = 0;
-    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const LocalMemory<LPWSTR> argv(::CommandLineToArgvW(::GetCommandLineW(), &count));
     std::vector<std::string> arguments;
     for (int i = 1; argv && i < count; ++i)
-        arguments.push_back(WideToUtf8(argv[i]));
-    ::LocalFree(argv);
+        arguments.push_back(WideToUtf8(argv.get()[i]));
     return arguments;
 }
 

@@ -26,12 +26,19 @@ public:
     TaskWindowsDisabled& operator=(const TaskWindowsDisabled&) = delete;
 
 private:
-    static BOOL CALLBACK Disable(HWND window, LPARAM self)
+    // Called by the system: nothing may leave it. A window is noted before
+    // it is disabled, so that every disabled window is enabled again; one
+    // that cannot be noted stays enabled and ends the walk.
+    static BOOL CALLBACK Disable(HWND window, LPARAM self) noexcept
     {
-        if (::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
-            ::EnableWindow(window, FALSE);
+        if (!::IsWindowVisible(window) || !::IsWindowEnabled(window))
+            return TRUE;
+        try {
             reinterpret_cast<TaskWindowsDisabled*>(self)->disabled_.push_back(window);
+        } catch (...) {
+            return FALSE;
         }
+        ::EnableWindow(window, FALSE);
         return TRUE;
     }
     std::vector<HWND> disabled_;

@@ -34,15 +34,24 @@ void TComponent::UnknownProperty(const DescProperty& property) const
                           property.name);
 }
 
+std::string TComponent::PropertyPath(const DescProperty& property) const
+{
+    return owner_.Name() + "." + name_ + "." + property.name;
+}
+
+int IntegerAsInt(const std::string& where, long long value, int low)
+{
+    if (value < low || value > INT_MAX)
+        throw EComponentError(where + ": " + std::to_string(value) + " is out of range");
+    return static_cast<int>(value);
+}
+
 namespace {
 
-const DescValue& Expect(const TComponent& component, const TForm& form,
-                        const DescProperty& property, DescValue::Type type)
+const DescValue& Expect(const std::string& where, const DescProperty& property, DescValue::Type type)
 {
     if (property.value.type != type)
-        throw EComponentError(form.Name() + "." + component.Name() + "." + property.name +
-                              ": expected " + TypeName(type) + ", found " +
-                              TypeName(property.value.type));
+        throw EComponentError(where + ": expected " + TypeName(type) + ", found " + TypeName(property.value.type));
     return property.value;
 }
 
@@ -50,36 +59,37 @@ const DescValue& Expect(const TComponent& component, const TForm& form,
 
 long long TComponent::IntegerValue(const DescProperty& property) const
 {
-    return Expect(*this, owner_, property, DescValue::Type::Integer).integer;
+    return Expect(PropertyPath(property), property, DescValue::Type::Integer).integer;
+}
+
+int TComponent::IntValue(const DescProperty& property, int low) const
+{
+    return IntegerAsInt(PropertyPath(property), IntegerValue(property), low);
 }
 
 int TComponent::ScaledValue(const DescProperty& property) const
 {
-    return owner_.Scale(static_cast<int>(IntegerValue(property)));
+    return owner_.Scale(IntValue(property));
 }
 
 const std::string& TComponent::IdentifierValue(const DescProperty& property) const
 {
-    return Expect(*this, owner_, property, DescValue::Type::Identifier).text;
+    return Expect(PropertyPath(property), property, DescValue::Type::Identifier).text;
 }
 
 const std::string& TComponent::StringValue(const DescProperty& property) const
 {
-    return Expect(*this, owner_, property, DescValue::Type::String).text;
+    return Expect(PropertyPath(property), property, DescValue::Type::String).text;
 }
 
 const std::string& TComponent::BytesValue(const DescProperty& property) const
 {
-    return Expect(*this, owner_, property, DescValue::Type::Bytes).text;
+    return Expect(PropertyPath(property), property, DescValue::Type::Bytes).text;
 }
 
 bool TComponent::BooleanValue(const DescProperty& property) const
 {
-    const std::string& value = IdentifierValue(property);
-    if (value != "True" && value != "False")
-        throw EComponentError(owner_.Name() + "." + Name() + "." + property.name +
-                              ": expected True or False");
-    return value == "True";
+    return EnumValue<bool>(property, {{"True", true}, {"False", false}});
 }
 
 TNotifyEvent TComponent::NotifyHandler(const DescProperty& property) const
@@ -87,8 +97,7 @@ TNotifyEvent TComponent::NotifyHandler(const DescProperty& property) const
     const std::string& handler = IdentifierValue(property);
     TNotifyEvent event = owner_.FindNotifyHandler(handler);
     if (!event)
-        throw EComponentError(owner_.Name() + "." + Name() + "." + property.name +
-                              ": no handler named " + handler);
+        throw EComponentError(PropertyPath(property) + ": no handler named " + handler);
     return event;
 }
 
@@ -97,8 +106,7 @@ TMouseMoveEvent TComponent::MouseMoveHandler(const DescProperty& property) const
     const std::string& handler = IdentifierValue(property);
     TMouseMoveEvent event = owner_.FindMouseMoveHandler(handler);
     if (!event)
-        throw EComponentError(owner_.Name() + "." + Name() + "." + property.name +
-                              ": no mouse handler named " + handler);
+        throw EComponentError(PropertyPath(property) + ": no mouse handler named " + handler);
     return event;
 }
 
@@ -109,14 +117,14 @@ COLORREF ColorToRGB(long long color)
     return static_cast<COLORREF>(color & 0xFFFFFF);
 }
 
-bool TFont::SetProperty(const std::string& name, const DescValue& value, int pixelsPerInch)
+bool TFont::SetProperty(const std::string& where, const std::string& name, const DescValue& value, int pixelsPerInch)
 {
     if (name == "Font.Name" && value.type == DescValue::Type::String) {
         name_ = AnsiToWide(value.text);
         installed_ = -1;
     }
     else if (name == "Font.Height" && value.type == DescValue::Type::Integer)
-        height_ = ::MulDiv(static_cast<int>(value.integer), pixelsPerInch, 96);
+        height_ = ::MulDiv(IntegerAsInt(where, value.integer), pixelsPerInch, 96);
     else if (name == "Font.Color" && value.type == DescValue::Type::Integer)
         color_ = value.integer;
     else

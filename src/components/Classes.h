@@ -2,12 +2,17 @@
 
 #include "../rules/FormDescription.h"
 
+#include "Exceptions.h"
 #include "Handles.h"
 
 #include <windows.h>
 
+#include <climits>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 class TObject {
 public:
@@ -32,11 +37,34 @@ class TForm;
 class TGraphicControl;
 class TWinControl;
 
+// A name of the description read as one of a set of values: `where` (for
+// example "Form1.Shape1.Shape") starts the error for a name not in the set.
+template <class E>
+E NamedValue(const std::string& where, const std::string& name,
+             std::initializer_list<std::pair<std::string_view, E>> names)
+{
+    std::string expected;
+    for (const auto& [known, value] : names) {
+        if (known == name)
+            return value;
+        expected += (expected.empty() ? "" : " or ") + std::string(known);
+    }
+    throw EComponentError(where + ": expected " + expected + ", found " + name);
+}
+
+// A whole number of the description as an int, at least `low`; `where`
+// starts the error for one out of range.
+int IntegerAsInt(const std::string& where, long long value, int low = INT_MIN);
+
 // Something a form creates from its description: it has a name and takes
 // the description's properties.
 class TComponent : public TObject {
 public:
     explicit TComponent(TForm& owner) : owner_(owner) {}
+    // A component belongs to its form, and its controls may point into its
+    // own data: never copied.
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -60,7 +88,17 @@ public:
 
 protected:
     [[noreturn]] void UnknownProperty(const rules::DescProperty& property) const;
+    // Where a property of this component is, to start its errors with:
+    // "Form1.Label1.Caption".
+    std::string PropertyPath(const rules::DescProperty& property) const;
     long long IntegerValue(const rules::DescProperty& property) const;
+    // An integer property that must fit an int, at least `low`.
+    int IntValue(const rules::DescProperty& property, int low = INT_MIN) const;
+    template <class E>
+    E EnumValue(const rules::DescProperty& property, std::initializer_list<std::pair<std::string_view, E>> names) const
+    {
+        return NamedValue(PropertyPath(property), IdentifierValue(property), names);
+    }
     // A length in pixels at 96 pixels per inch, scaled to the screen.
     int ScaledValue(const rules::DescProperty& property) const;
     const std::string& IdentifierValue(const rules::DescProperty& property) const;
@@ -96,8 +134,10 @@ public:
     }
 
     // Takes a Font.* property; a height is given for 96 pixels per inch and
-    // scaled to `pixelsPerInch`.
-    bool SetProperty(const std::string& name, const rules::DescValue& value, int pixelsPerInch);
+    // scaled to `pixelsPerInch`. `where` starts the error for a height out
+    // of range.
+    bool SetProperty(const std::string& where, const std::string& name, const rules::DescValue& value,
+                     int pixelsPerInch);
 
     const std::wstring& Name() const { return name_; }
     int Height() const { return height_; }

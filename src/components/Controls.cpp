@@ -6,6 +6,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cstring>
 
 using rules::DescProperty;
 
@@ -62,20 +63,12 @@ void TShape::SetProperty(const DescProperty& property)
 {
     const std::string& name = property.name;
     if (name == "Shape") {
-        const std::string& shape = IdentifierValue(property);
-        if (shape == "stCircle")
-            shape_ = TShapeType::stCircle;
-        else if (shape == "stEllipse")
-            shape_ = TShapeType::stEllipse;
-        else
-            throw EComponentError(Name() + ".Shape: unknown shape " + shape);
+        shape_ = EnumValue<TShapeType>(property, {{"stCircle", TShapeType::stCircle},
+                                                  {"stEllipse", TShapeType::stEllipse}});
     } else if (name == "Brush.Color") {
         brushColor_ = IntegerValue(property);
     } else if (name == "Pen.Style") {
-        const std::string& style = IdentifierValue(property);
-        if (style != "psClear" && style != "psSolid")
-            throw EComponentError(Name() + ".Pen.Style: unknown style " + style);
-        penClear_ = style == "psClear";
+        penClear_ = EnumValue<bool>(property, {{"psClear", true}, {"psSolid", false}});
     } else {
         TGraphicControl::SetProperty(property);
     }
@@ -134,17 +127,12 @@ void TLabel::SetProperty(const DescProperty& property)
     } else if (name == "AutoSize") {
         autoSize_ = BooleanValue(property);
     } else if (name == "Alignment") {
-        const std::string& alignment = IdentifierValue(property);
-        if (alignment == "taCenter")
-            alignment_ = TAlignment::taCenter;
-        else if (alignment == "taLeftJustify")
-            alignment_ = TAlignment::taLeftJustify;
-        else
-            throw EComponentError(Name() + ".Alignment: unknown alignment " + alignment);
+        alignment_ = EnumValue<TAlignment>(property, {{"taCenter", TAlignment::taCenter},
+                                                      {"taLeftJustify", TAlignment::taLeftJustify}});
     } else if (name.starts_with("Font.")) {
         if (!font_)
             font_ = owner_.Font();
-        if (!font_->SetProperty(name, property.value, owner_.PixelsPerInch()))
+        if (!font_->SetProperty(PropertyPath(property), name, property.value, owner_.PixelsPerInch()))
             UnknownProperty(property);
     } else {
         TGraphicControl::SetProperty(property);
@@ -188,7 +176,7 @@ void TLabel::AdjustSize()
     const SelectGuard fontIn(screen.get(), Font().Handle());
     RECT box{0, 0, 0, 0};
     ::DrawTextW(screen.get(), text.c_str(), static_cast<int>(text.size()), &box,
-                DT_CALCRECT | DT_EXPANDTABS | DT_LEFT);
+                DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT);
     SetBounds(Left(), Top(), box.right, box.bottom);
 }
 
@@ -204,7 +192,8 @@ void TLabel::Paint(HDC dc) const
     ::SetTextColor(dc, Font().Color());
     RECT box = BoundsRect();
     const UINT alignment = alignment_ == TAlignment::taCenter ? DT_CENTER : DT_LEFT;
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_EXPANDTABS | alignment);
+    // Captions are shown as written: an '&' is a character, not a mnemonic.
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_EXPANDTABS | DT_NOPREFIX | alignment);
 }
 
 void TImage::SetProperty(const DescProperty& property)
@@ -217,27 +206,38 @@ void TImage::SetProperty(const DescProperty& property)
     // Drawing reads headers, colour table and rows as they say: a picture
     // that does not hold them all is refused before it is ever drawn.
     if (const std::string fault = rules::BitmapFileFault(bitmapFile_); !fault.empty())
-        throw EComponentError(Name() + ".Picture.Data: " + fault);
-    const auto* file = reinterpret_cast<const BITMAPFILEHEADER*>(bitmapFile_.data());
-    info_ = reinterpret_cast<const BITMAPINFO*>(bitmapFile_.data() + sizeof(BITMAPFILEHEADER));
-    bits_ = bitmapFile_.data() + file->bfOffBits;
+        throw EComponentError(PropertyPath(property) + ": " + fault);
+    // The headers lie at byte offsets the structures' alignment does not
+    // allow: copied out into aligned storage.
+    BITMAPFILEHEADER file;
+    std::memcpy(&file, bitmapFile_.data(), sizeof file);
+    const size_t infoSize = file.bfOffBits - sizeof file;
+    infoStorage_.assign((infoSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+    std::memcpy(infoStorage_.data(), bitmapFile_.data() + sizeof file, infoSize);
+    bits_ = bitmapFile_.data() + file.bfOffBits;
+}
+
+const BITMAPINFO* TImage::Info() const
+{
+    return infoStorage_.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(infoStorage_.data());
 }
 
 void TImage::Loaded()
 {
     // The image takes the picture's size, scaled with the rest of the form.
-    if (info_)
-        SetBounds(Left(), Top(), owner_.Scale(info_->bmiHeader.biWidth),
-                  owner_.Scale(std::abs(info_->bmiHeader.biHeight)));
+    if (const BITMAPINFO* info = Info())
+        SetBounds(Left(), Top(), owner_.Scale(info->bmiHeader.biWidth),
+                  owner_.Scale(std::abs(info->bmiHeader.biHeight)));
 }
 
 void TImage::Paint(HDC dc) const
 {
-    if (!info_)
+    const BITMAPINFO* info = Info();
+    if (!info)
         return;
-    const int width = info_->bmiHeader.biWidth;
-    const int height = std::abs(info_->bmiHeader.biHeight);
+    const int width = info->bmiHeader.biWidth;
+    const int height = std::abs(info->bmiHeader.biHeight);
     ::SetStretchBltMode(dc, HALFTONE);
-    ::StretchDIBits(dc, Left(), Top(), Width(), Height(), 0, 0, width, height, bits_, info_,
-                    DIB_RGB_COLORS, SRCCOPY);
+    ::StretchDIBits(dc, Left(), Top(), Width(), Height(), 0, 0, width, height, bits_, info, DIB_RGB_COLORS,
+                    SRCCOPY);
 }

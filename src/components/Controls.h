@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // What changed of a control, for those who read the form without seeing it.
 enum class TControlChange { Caption, Visibility };
@@ -128,7 +129,10 @@ public:
     void Paint(HDC dc) const override;
 
 private:
+    // The picture's header and colour table; none before a picture is set.
+    const BITMAPINFO* Info() const;
+
     std::string bitmapFile_;  // a whole bitmap file, headers included
-    const BITMAPINFO* info_ = nullptr;
-    const void* bits_ = nullptr;
+    std::vector<DWORD> infoStorage_;  // the header and colour table, aligned
+    const void* bits_ = nullptr;  // the rows, inside bitmapFile_
 };

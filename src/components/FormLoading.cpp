@@ -67,34 +67,35 @@ void TForm::SetProperty(const DescProperty& property)
     const rules::DescValue& value = property.value;
     const bool integer = value.type == rules::DescValue::Type::Integer;
     const bool identifier = value.type == rules::DescValue::Type::Identifier;
+    const std::string where = name_ + "." + name;
     const auto bindNotify = [&](TNotifyEvent& event) {
         if (identifier)
             event = FindNotifyHandler(value.text);
         if (!event)
-            throw EComponentError(name_ + "." + name + ": no handler named " + value.text);
+            throw EComponentError(where + ": no handler named " + value.text);
     };
-    const int length = integer ? Scale(static_cast<int>(value.integer)) : 0;
+    const auto length = [&] { return Scale(IntegerAsInt(where, value.integer)); };
     if (name == "Left" && integer)
-        left_ = length;
+        left_ = length();
     else if (name == "Top" && integer)
-        top_ = length;
+        top_ = length();
     else if (name == "ClientWidth" && integer)
-        width_ = length;
+        width_ = length();
     else if (name == "ClientHeight" && integer)
-        height_ = length;
+        height_ = length();
     else if (name == "Color" && integer)
         color_ = value.integer;
-    else if (name == "BorderStyle" && identifier && value.text == "bsNone")
-        ;  // The only border this layer draws: none.
-    else if (name == "Position" && identifier && (value.text == "poScreenCenter" || value.text == "poDesigned"))
-        centreOnScreen_ = value.text == "poScreenCenter";
+    else if (name == "BorderStyle" && identifier)
+        NamedValue<bool>(where, value.text, {{"bsNone", true}});  // the only border this layer draws
+    else if (name == "Position" && identifier)
+        centreOnScreen_ = NamedValue<bool>(where, value.text, {{"poScreenCenter", true}, {"poDesigned", false}});
     else if (name == "Caption" && value.type == rules::DescValue::Type::String)
         caption_ = value.text;  // the window's text; a borderless window draws it nowhere
     else if (name == "OnCreate")
         bindNotify(OnCreate);
     else if (name == "OnActivate")
         bindNotify(OnActivate);
-    else if (!(name.starts_with("Font.") && font_.SetProperty(name, value, pixelsPerInch_)))
+    else if (!(name.starts_with("Font.") && font_.SetProperty(where, name, value, pixelsPerInch_)))
         throw EComponentError(name_ + ": unknown form property or value " + name);
 }
 

@@ -66,6 +66,14 @@ struct ComRelease {
 template <class T>
 using ComRef = std::unique_ptr<T, ComRelease>;
 
+// Memory the system allocated with LocalAlloc for the caller (the argument
+// vector of CommandLineToArgvW, say), freed with LocalFree.
+struct LocalFreeDeleter {
+    void operator()(void* memory) const noexcept { ::LocalFree(memory); }
+};
+template <class T>
+using LocalMemory = std::unique_ptr<T, LocalFreeDeleter>;
+
 // Puts a GDI object into a device context and takes it out again.
 class SelectGuard {
 public:

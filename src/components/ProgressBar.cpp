@@ -35,7 +35,7 @@ void TProgressBar::SetProperty(const DescProperty& property)
     if (property.name == "Smooth")
         smooth_ = BooleanValue(property);
     else if (property.name == "Max")
-        max_ = static_cast<int>(IntegerValue(property));
+        max_ = IntValue(property);
     else
         TWinControl::SetProperty(property);
 }

@@ -45,7 +45,7 @@ void TTimer::SetProperty(const DescProperty& property)
     } else if (property.name == "Enabled") {
         SetEnabled(BooleanValue(property));
     } else if (property.name == "Interval") {
-        interval_ = static_cast<unsigned>(IntegerValue(property));
+        interval_ = static_cast<unsigned>(IntValue(property, 0));
         UpdateTimer();
     } else {
         TComponent::SetProperty(property);

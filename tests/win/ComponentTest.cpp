@@ -10,8 +10,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -88,7 +90,68 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, BadDescriptionTest, testing::Values(
     BadDescription{"unknown form property", Form("  WindowState = wsMaximized\n"), "Test: unknown form property or value WindowState"},
     BadDescription{"unknown form handler", Form("  OnCreate = Nowhere\n"), "Test.OnCreate: no handler named Nowhere"},
     BadDescription{"description of another form", "object Other: TOther\nend\n", "Window description of TOther given to TTestForm"},
-    BadDescription{"picture that is no bitmap", Form("  object I: TImage\n    Picture.Data = #4:abcd\n  end\n"), "I.Picture.Data: not a bitmap file"}));
+    BadDescription{"picture that is no bitmap", Form("  object I: TImage\n    Picture.Data = #4:abcd\n  end\n"), "Test.I.Picture.Data: not a bitmap file"},
+    BadDescription{"shape not known", Form("  object S: TShape\n    Shape = stSquare\n  end\n"), "Test.S.Shape: expected stCircle or stEllipse, found stSquare"},
+    BadDescription{"pen style not known", Form("  object S: TShape\n    Pen.Style = psDash\n  end\n"), "Test.S.Pen.Style: expected psClear or psSolid, found psDash"},
+    BadDescription{"alignment not known", Form("  object L: TLabel\n    Alignment = taRightJustify\n  end\n"), "Test.L.Alignment: expected taCenter or taLeftJustify, found taRightJustify"},
+    BadDescription{"neither True nor False", Form("  object L: TLabel\n    Visible = Yes\n  end\n"), "Test.L.Visible: expected True or False, found Yes"},
+    BadDescription{"form position not known", Form("  Position = poDefault\n"), "Test.Position: expected poScreenCenter or poDesigned, found poDefault"},
+    BadDescription{"form border not known", Form("  BorderStyle = bsSingle\n"), "Test.BorderStyle: expected bsNone, found bsSingle"},
+    BadDescription{"length past an int", Form("  object L: TLabel\n    Left = 2147483648\n  end\n"), "Test.L.Left: 2147483648 is out of range"},
+    BadDescription{"form length past an int", Form("  ClientWidth = -2147483649\n"), "Test.ClientWidth: -2147483649 is out of range"},
+    BadDescription{"font height past an int", Form("  object L: TLabel\n    Font.Height = 4294967285\n  end\n"), "Test.L.Font.Height: 4294967285 is out of range"},
+    BadDescription{"bar maximum past an int", Form("  object B: TProgressBar\n    Max = 4294967296\n  end\n"), "Test.B.Max: 4294967296 is out of range"},
+    BadDescription{"negative timer interval", Form("  object T: TTimer\n    Interval = -1\n  end\n"), "Test.T.Interval: -1 is out of range"}));
+
+// A component belongs to its form; a copied picture would point into the
+// data of the one it was copied from.
+static_assert(!std::is_copy_constructible_v<TImage> && !std::is_copy_assignable_v<TImage>);
+
+namespace {
+
+// The columns of the form's picture that hold any dark pixel.
+int InkedColumns(const TForm& form)
+{
+    const int width = form.Width();
+    const int height = form.Height();
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    const SelectGuard bitmapIn(dc.get(), bitmap.get());
+    form.PaintContent(dc.get());
+    ::GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    int inked = 0;
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            if ((pixels[y * width + x] & 0xFF) < 0x80) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    return inked;
+}
+
+}  // namespace
+
+// A caption is drawn and measured as written: "a&b" keeps its '&', where a
+// mnemonic prefix would draw an underlined "ab", about as wide as "ab".
+TEST(ComponentTest, AmpersandInACaptionIsShownAsWritten)
+{
+    TestForm form(Form("  Color = 16777215\n  object L: TLabel\n    Left = 10\n    Top = 10\n    Caption = '&'\n"
+                       "    Font.Color = 0\n  end\n"));
+    TLabel& label = form.Component<TLabel>("L");
+    const int ampersandInk = InkedColumns(form);
+    label.SetCaption("ab");
+    const int plainWidth = label.Width();
+    const int plainInk = InkedColumns(form);
+    label.SetCaption("a&b");
+    EXPECT_GT(label.Width(), plainWidth) << "the fitted size leaves out the '&'";
+    EXPECT_GE(InkedColumns(form), plainInk + ampersandInk / 2) << "the '&' is not drawn";
+}
 
 TEST(ComponentTest, ControlUnderThePointerIsAWindowedOneOrTheLastCreatedVisibleOne)
 {
