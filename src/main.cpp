@@ -6,11 +6,12 @@
 #include "components/Streams.h"
 #include "components/SystemLibraries.h"
 #include "components/Text.h"
-#include "foMain/InstallLog.h"
+#include "components/InstallLog.h"
 #include "foMain/foMain.h"
 #include "rules/CommandLine.h"
+#include "rules/ExitCodes.h"
 #include "rules/ErrorTexts.h"
-#include "rules/LogLines.h"
+#include "rules/FileVersion.h"
 
 #include <shellapi.h>
 

@@ -16,36 +16,6 @@
 
 namespace {
 
-// oleacc is not a KnownDLL: it comes from the system folder at run time, as
-// does the string allocator, so a program nobody reads pays for neither.
-// IIDs come from __uuidof: MinGW's liboleacc.a holds IID_IAccessible as code.
-struct OleAcc {
-    using LresultFromObjectProc = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
-    using CreateStdAccessibleObjectProc = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
-    using AccessibleObjectFromWindowProc = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
-    using SysAllocStringLenProc = BSTR(WINAPI*)(const OLECHAR*, UINT);
-
-    LresultFromObjectProc lresultFromObject;
-    CreateStdAccessibleObjectProc createStdAccessibleObject;
-    AccessibleObjectFromWindowProc accessibleObjectFromWindow;
-    SysAllocStringLenProc sysAllocStringLen;
-};
-
-const OleAcc& OleAccFunctions()
-{
-    static const OleAcc functions = [] {
-        const HMODULE oleacc = LoadSystemLibrary(L"oleacc.dll");
-        const HMODULE oleaut = LoadSystemLibrary(L"oleaut32.dll");
-        return OleAcc{
-            SystemProcedure<OleAcc::LresultFromObjectProc>(oleacc, "LresultFromObject"),
-            SystemProcedure<OleAcc::CreateStdAccessibleObjectProc>(oleacc, "CreateStdAccessibleObject"),
-            SystemProcedure<OleAcc::AccessibleObjectFromWindowProc>(oleacc, "AccessibleObjectFromWindow"),
-            SystemProcedure<OleAcc::SysAllocStringLenProc>(oleaut, "SysAllocStringLen"),
-        };
-    }();
-    return functions;
-}
-
 bool IsChildId(const VARIANT& child) { return child.vt == VT_I4; }
 
 VARIANT SelfId()

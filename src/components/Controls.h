@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "Graphics.h"
 
 #include <optional>
 #include <string>

@@ -86,13 +86,7 @@ LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM w
 void TProgressBar::CreateHandle(HWND parent)
 {
     // The common controls are not a KnownDLL: loaded from the system folder.
-    static const bool registered = [] {
-        using InitCommonControlsExProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-        const auto initCommonControlsEx = SystemProcedure<InitCommonControlsExProc>(
-            LoadSystemLibrary(L"comctl32.dll"), "InitCommonControlsEx");
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
-        return initCommonControlsEx(&controls) != FALSE;
-    }();
+    static const bool registered = InitCommonControlsFromSystem(ICC_PROGRESS_CLASS);
     (void)registered;
     const DWORD style = WS_CHILD | (Visible() ? WS_VISIBLE : 0) | (smooth_ ? PBS_SMOOTH : 0);
     window_.reset(::CreateWindowExW(0, PROGRESS_CLASSW, L"", style, Left(), Top(), Width(),

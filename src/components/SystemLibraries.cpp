@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "Text.h"
 
+#include <commctrl.h>
+
 #include <string>
 
 namespace {
@@ -51,4 +53,28 @@ FARPROC SystemProcedureAddress(HMODULE library, const char* procedure)
         throw Exception(std::string("Cannot find ") + procedure + " in a system library. " + SystemText(reason));
     }
     return address;
+}
+
+bool InitCommonControlsFromSystem(DWORD classes)
+{
+    using InitCommonControlsExProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto initCommonControlsEx =
+        SystemProcedure<InitCommonControlsExProc>(LoadSystemLibrary(L"comctl32.dll"), "InitCommonControlsEx");
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), classes};
+    return initCommonControlsEx(&controls) != FALSE;
+}
+
+const OleAcc& OleAccFunctions()
+{
+    static const OleAcc functions = [] {
+        const HMODULE oleacc = LoadSystemLibrary(L"oleacc.dll");
+        const HMODULE oleaut = LoadSystemLibrary(L"oleaut32.dll");
+        return OleAcc{
+            SystemProcedure<OleAcc::LresultFromObjectProc>(oleacc, "LresultFromObject"),
+            SystemProcedure<OleAcc::CreateStdAccessibleObjectProc>(oleacc, "CreateStdAccessibleObject"),
+            SystemProcedure<OleAcc::AccessibleObjectFromWindowProc>(oleacc, "AccessibleObjectFromWindow"),
+            SystemProcedure<OleAcc::SysAllocStringLenProc>(oleaut, "SysAllocStringLen"),
+        };
+    }();
+    return functions;
 }

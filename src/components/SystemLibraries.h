@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <ole2.h>
+
 // Where DLLs come from. A program started from a download folder must never
 // load a file placed beside it that is named like a system DLL: it imports
 // statically only from the system's KnownDLLs, and loads any other system
@@ -24,3 +26,26 @@ F SystemProcedure(HMODULE library, const char* procedure)
 {
     return reinterpret_cast<F>(reinterpret_cast<void*>(SystemProcedureAddress(library, procedure)));
 }
+
+// The common controls' window classes in `classes` (ICC_PROGRESS_CLASS ...),
+// registered through comctl32.dll from the system folder; false when the
+// system refuses.
+bool InitCommonControlsFromSystem(DWORD classes);
+
+// What the screen-reader support calls in oleacc.dll, and the string
+// allocator of oleaut32.dll, both loaded from the system folder on first
+// use: a program nobody reads pays for neither. (IIDs come from __uuidof:
+// MinGW's liboleacc.a holds IID_IAccessible as code.)
+struct OleAcc {
+    using LresultFromObjectProc = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+    using CreateStdAccessibleObjectProc = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+    using AccessibleObjectFromWindowProc = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    using SysAllocStringLenProc = BSTR(WINAPI*)(const OLECHAR*, UINT);
+
+    LresultFromObjectProc lresultFromObject;
+    CreateStdAccessibleObjectProc createStdAccessibleObject;
+    AccessibleObjectFromWindowProc accessibleObjectFromWindow;
+    SysAllocStringLenProc sysAllocStringLen;
+};
+// An error with the system's reason when a library or function is missing.
+const OleAcc& OleAccFunctions();

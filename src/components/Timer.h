@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "Handles.h"
 
 // A timer with a hidden message window of its own: timer 1 on that window
 // fires OnTimer every Interval milliseconds while Enabled.

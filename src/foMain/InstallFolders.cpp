@@ -1,7 +1,7 @@
 #include "foMain.h"
 
 #include "../components/Text.h"
-#include "InstallLog.h"
+#include "../components/InstallLog.h"
 
 #include <shlobj.h>
 

@@ -7,7 +7,7 @@
 #include "../components/Text.h"
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
-#include "InstallLog.h"
+#include "../components/InstallLog.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "../components/Application.h"
 #include "../rules/ErrorTexts.h"
-#include "InstallLog.h"
+#include "../components/InstallLog.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "../components/Form.h"
 #include "../components/ProgressBar.h"
 #include "../components/Timer.h"
-#include "../rules/CommandLine.h"
+#include "../rules/ExitCodes.h"
 
 #include <string>
 

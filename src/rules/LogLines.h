@@ -14,8 +14,4 @@ struct UtcTime {
 // a CR LF ("2026-12-16T07:05:09Z written C:\...\x.mp3 (8124 bytes)").
 std::string LogLine(const UtcTime& time, std::string_view event);
 
-// The file version "a.b.c.d" from a version resource as stored (the fixed
-// part with its signature 0xFEEF04BD); empty when there is none.
-std::string FileVersionOf(std::string_view versionResource);
-
 }  // namespace rules

@@ -1,4 +1,5 @@
 #include "../../src/rules/CommandLine.h"
+#include "../../src/rules/FileVersion.h"
 #include "../../src/rules/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(LogLineTest, StartsWithTheUtcTimeAndEndsTheLine)
     EXPECT_EQ(rules::LogLine({2026, 12, 31, 23, 59, 59}, ""), "2026-12-31T23:59:59Z \r\n");
 }
 
-TEST(LogLineTest, FileVersionComesFromTheFixedPart)
+TEST(FileVersionTest, ComesFromTheFixedPart)
 {
     // A version resource's start: length words, key, padding, then the fixed
     // part: signature, structure version, file version high and low words.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../components/Handles.h"
+#include "Handles.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,7 +1,7 @@
 #include "InstallLog.h"
 
-#include "../components/Exceptions.h"
-#include "../components/Text.h"
+#include "Exceptions.h"
+#include "Text.h"
 #include "../rules/LogLines.h"
 
 TInstallLog& InstallLog()
