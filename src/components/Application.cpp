@@ -70,7 +70,7 @@ void TApplication::Initialize()
     window_.reset(::CreateWindowExW(0, kWindowClass, L"", style, left, top, 0, 0, nullptr, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr));
     if (!window_)
-        throw EWindowCreateError("TApplication", SystemText(::GetLastError()));
+        throw EWindowCreateError("TApplication");
 }
 
 void TApplication::SetTitle(const std::string& title)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -15,21 +17,48 @@ public:
     using Exception::Exception;
 };
 
-class EFCreateError : public Exception {
-public:
-    using Exception::Exception;
-};
-
 class EWriteError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// A native window the system would not create, with the system's reason.
-class EWindowCreateError : public Exception {
+// The system's words for an error code, without the full stop and line end
+// at their end; empty for a code without words.
+std::string SystemText(unsigned long code);
+
+// A call to the system that failed, made right after the call. It reads
+// GetLastError() itself, before anything else runs; `describe` then makes
+// the message from the system's words for the code:
+//   throw ESystemError([&](const std::string& reason) { return "Cannot ... " + reason; });
+class ESystemError : public Exception {
 public:
-    EWindowCreateError(const std::string& windowClass, const std::string& reason)
-        : Exception("Cannot create the window \"" + windowClass + "\". " + reason)
+    template <class Describe>
+    explicit ESystemError(Describe describe) : ESystemError(::GetLastError(), describe)
+    {
+    }
+    template <class Describe>
+    ESystemError(unsigned long code, Describe describe) : Exception(describe(SystemText(code))), code_(code)
+    {
+    }
+    unsigned long Code() const { return code_; }
+
+private:
+    unsigned long code_;
+};
+
+// A file the system would not create.
+class EFCreateError : public ESystemError {
+public:
+    using ESystemError::ESystemError;
+};
+
+// A native window the system would not create, with the system's reason.
+class EWindowCreateError : public ESystemError {
+public:
+    explicit EWindowCreateError(const char* windowClass)
+        : ESystemError([windowClass](const std::string& reason) {
+              return "Cannot create the window \"" + std::string(windowClass) + "\". " + reason;
+          })
     {
     }
 };

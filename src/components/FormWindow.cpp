@@ -48,7 +48,7 @@ void TForm::CreateWnd()
     // WM_NCDESTROY if the creation fails after that.
     if (!::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
                            height_, Application().Handle(), nullptr, ::GetModuleHandleW(nullptr), this))
-        throw EWindowCreateError(ClassName(), SystemText(::GetLastError()));
+        throw EWindowCreateError(ClassName());
     if (HICON icon = ::LoadIconW(module_, L"MAINICON"))
         ::SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     for (const auto& component : components_) {

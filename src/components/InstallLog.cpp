@@ -15,10 +15,10 @@ void TInstallLog::Open(const std::wstring& path)
     // Adding only: lines from earlier runs stay, and others may read along.
     file_.reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file_) {
-        const DWORD reason = ::GetLastError();
-        throw Exception("Cannot open the log file \"" + WideToUtf8(path) + "\". " + SystemText(reason));
-    }
+    if (!file_)
+        throw ESystemError([&](const std::string& reason) {
+            return "Cannot open the log file \"" + WideToUtf8(path) + "\". " + reason;
+        });
 }
 
 void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexcept

@@ -93,7 +93,7 @@ void TProgressBar::CreateHandle(HWND parent)
                                     Height(), parent, nullptr, ::GetModuleHandleW(nullptr),
                                     nullptr));
     if (!window_)
-        throw EWindowCreateError("msctls_progress32", SystemText(::GetLastError()));
+        throw EWindowCreateError("msctls_progress32");
     ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
     ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
     const auto previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(

@@ -36,11 +36,10 @@ TFileStream::TFileStream(const std::wstring& path)
 {
     file_.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file_) {
-        // Read the reason before any other call can change it.
-        const DWORD reason = ::GetLastError();
-        throw EFCreateError(rules::FileCreateErrorText(WideToUtf8(FullPath(path)), SystemText(reason)));
-    }
+    if (!file_)
+        throw EFCreateError([&](const std::string& reason) {
+            return rules::FileCreateErrorText(WideToUtf8(FullPath(path)), reason);
+        });
 }
 
 bool TFileStream::Write(const void* data, size_t size)

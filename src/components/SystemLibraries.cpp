@@ -38,20 +38,20 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     // the system folder whole instead.
     if (!library && ::GetLastError() == ERROR_INVALID_PARAMETER)
         library = ::LoadLibraryW(SystemFolderPath(name).c_str());
-    if (!library) {
-        const DWORD reason = ::GetLastError();
-        throw Exception("Cannot load the system library \"" + WideToUtf8(name) + "\". " + SystemText(reason));
-    }
+    if (!library)
+        throw ESystemError([&](const std::string& reason) {
+            return "Cannot load the system library \"" + WideToUtf8(name) + "\". " + reason;
+        });
     return library;
 }
 
 FARPROC SystemProcedureAddress(HMODULE library, const char* procedure)
 {
     const FARPROC address = ::GetProcAddress(library, procedure);
-    if (!address) {
-        const DWORD reason = ::GetLastError();
-        throw Exception(std::string("Cannot find ") + procedure + " in a system library. " + SystemText(reason));
-    }
+    if (!address)
+        throw ESystemError([&](const std::string& reason) {
+            return std::string("Cannot find ") + procedure + " in a system library. " + reason;
+        });
     return address;
 }
 

@@ -1,7 +1,5 @@
 #include "Text.h"
 
-#include "../rules/ErrorTexts.h"
-
 #include <windows.h>
 
 namespace {
@@ -40,13 +38,4 @@ bool IsAnsiLeadByte(unsigned char value)
 {
     static const bool doubleByteSystem = ::GetSystemMetrics(SM_DBCSENABLED) != 0;
     return doubleByteSystem && ::IsDBCSLeadByte(value);
-}
-
-std::string SystemText(unsigned long code)
-{
-    wchar_t text[256] = {};
-    const DWORD flags =
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
-    const DWORD length = ::FormatMessageW(flags, nullptr, code, 0, text, 256, nullptr);
-    return std::string(rules::TrimSystemText(WideToUtf8(std::wstring_view(text, length))));
 }

@@ -13,7 +13,3 @@ std::string AnsiToUtf8(std::string_view text);
 
 // The ANSI code page's lead-byte test, or none on single-byte systems.
 bool IsAnsiLeadByte(unsigned char value);
-
-// The system's words for an error code, without the full stop and line end
-// at their end; empty for a code without words.
-std::string SystemText(unsigned long code);

@@ -20,7 +20,7 @@ TTimer::TTimer(TForm& owner) : TComponent(owner)
     window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr));
     if (!window_)
-        throw EWindowCreateError("TTimerWindow", SystemText(::GetLastError()));
+        throw EWindowCreateError("TTimerWindow");
     ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -1,7 +1,8 @@
 #include "foMain.h"
 
-#include "../components/Text.h"
+#include "../components/Exceptions.h"
 #include "../components/InstallLog.h"
+#include "../components/Text.h"
 
 #include <shlobj.h>
 

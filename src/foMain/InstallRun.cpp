@@ -2,12 +2,12 @@
 
 #include "../components/Application.h"
 #include "../components/Exceptions.h"
+#include "../components/InstallLog.h"
 #include "../components/StringList.h"
 #include "../components/Streams.h"
 #include "../components/Text.h"
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
-#include "../components/InstallLog.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "foMain.h"
 
 #include "../components/Application.h"
-#include "../rules/ErrorTexts.h"
 #include "../components/InstallLog.h"
+#include "../rules/ErrorTexts.h"
 
 #include <algorithm>
 #include <utility>
