@@ -1,6 +1,6 @@
 #include "UnexpectedError.h"
 
-#include "ProgramTitle.h"
+#include "components/Application.h"
 
 #include <windows.h>
 
@@ -13,8 +13,11 @@ bool withoutBox = false;
 
 DWORD CALLBACK ShowStopped(LPVOID) noexcept
 {
-    ::MessageBoxW(nullptr, L"The installer met an unexpected error and has stopped.", kProgramTitle,
-                  MB_OK | MB_ICONERROR);
+    try {
+        Application().ShowBox("The installer met an unexpected error and has stopped.", MB_ICONERROR);
+    } catch (...) {
+        // Nothing is left to report with.
+    }
     return 0;
 }
 

@@ -50,16 +50,10 @@ std::string ProgramVersion()
     }
 }
 
-// A box shown before the application's window exists, under the title.
-void ShowStartBox(std::string_view utf8Text, UINT icon)
-{
-    ::MessageBoxW(nullptr, Utf8ToWide(utf8Text).c_str(), kProgramTitle, MB_OK | icon);
-}
-
 void ShowUsage(const std::string& unknown)
 {
     const std::string text = (unknown.empty() ? "" : "Unknown option: " + unknown + "\n\n") + rules::UsageText();
-    ShowStartBox(text, unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
+    Application().ShowBox(text, unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
 // The run with a window: the timer starts it, the user ends the program.
@@ -70,7 +64,6 @@ int Install(bool silent)
         Application().ShowNoBoxes();
     try {
         Application().Initialize();
-        Application().SetTitle(WideToUtf8(kProgramTitle));
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
         // A window that cannot be built has nothing to show but the error.
@@ -79,7 +72,7 @@ int Install(bool silent)
         return rules::kRunStopped;
     }
     if (silent) {
-        Form1->Silent = true;
+        Form1->SetSilent(true);
         Form1->Timer1->SetEnabled(false);
         try {
             Form1->RecordedInstall();
@@ -89,7 +82,7 @@ int Install(bool silent)
     } else {
         Application().Run();
     }
-    return Form1->ExitCode;
+    return Form1->ExitCode();
 }
 
 }  // namespace
@@ -97,6 +90,7 @@ int Install(bool silent)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     NarrowDllSearch();
+    Application().SetTitle(kProgramTitle);
     const std::vector<std::string> arguments = Arguments();
     const rules::RunOptions options = rules::ParseCommandLine(arguments);
     if (options.silent)
@@ -109,7 +103,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // Before anything is made or written: a damaged download installs nothing.
     if (!OwnFileIsIntact()) {
         if (!options.silent)
-            ShowStartBox(rules::kDamagedInstallerText, MB_ICONERROR);
+            Application().ShowBox(rules::kDamagedInstallerText, MB_ICONERROR);
         return rules::kDamagedInstaller;
     }
     if (!options.logPath.empty()) {
@@ -117,7 +111,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             InstallLog().Open(Utf8ToWide(options.logPath));
         } catch (const std::exception& error) {
             if (!options.silent)
-                ShowStartBox(rules::WithFullStop(error.what()), MB_ICONERROR);
+                Application().ShowException(error.what());
             return rules::kBadCommandLine;
         }
     }

@@ -67,15 +67,18 @@ void TApplication::Initialize()
     const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
     const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    window_.reset(::CreateWindowExW(0, kWindowClass, L"", style, left, top, 0, 0, nullptr, nullptr,
-                                    ::GetModuleHandleW(nullptr), nullptr));
+    window_.reset(::CreateWindowExW(0, kWindowClass, title_.c_str(), style, left, top, 0, 0, nullptr, nullptr,
+                                    module_, nullptr));
     if (!window_)
         throw EWindowCreateError("TApplication");
+    LinkWindow(window_.get(), this);
 }
 
 void TApplication::SetTitle(const std::string& title)
 {
-    ::SetWindowTextW(window_.get(), Utf8ToWide(title).c_str());
+    title_ = Utf8ToWide(title);
+    if (window_)
+        ::SetWindowTextW(window_.get(), title_.c_str());
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form)
@@ -171,16 +174,25 @@ void TApplication::HandleException(const std::exception& error) noexcept
 
 void TApplication::ShowException(const std::string& utf8Message)
 {
+    ShowBox(rules::WithFullStop(utf8Message), MB_ICONERROR);
+}
+
+void TApplication::ShowBox(std::string_view utf8Text, UINT icon)
+{
     if (!showBoxes_)
         return;
-    const std::wstring text = Utf8ToWide(rules::WithFullStop(utf8Message));
-    wchar_t caption[256] = {};
-    ::GetWindowTextW(window_.get(), caption, 256);
+    const std::wstring text = Utf8ToWide(utf8Text);
+    const bool windowsHere =
+        window_ && ::GetWindowThreadProcessId(window_.get(), nullptr) == ::GetCurrentThreadId();
+    if (!windowsHere) {
+        ::MessageBoxW(nullptr, text.c_str(), title_.c_str(), MB_OK | icon);
+        return;
+    }
     const HWND previouslyActive = ::GetActiveWindow();
     const HWND owner = previouslyActive ? previouslyActive : ::GetLastActivePopup(window_.get());
     {
         const TaskWindowsDisabled disabled;
-        ::MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
+        ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | icon);
     }
     if (previouslyActive)
         ::SetActiveWindow(previouslyActive);
@@ -188,11 +200,13 @@ void TApplication::ShowException(const std::string& utf8Message)
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    TApplication& application = ::Application();
-    return application.HandleMessageSafely([&] {
+    TApplication* application = LinkedObject<TApplication>(window);
+    if (!application)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return application->HandleMessageSafely([&] {
         if (message == WM_CLOSE) {
             // The task bar button's close command: the main window decides.
-            if (TForm* mainForm = application.MainForm())
+            if (TForm* mainForm = application->MainForm())
                 mainForm->Close();
             return LRESULT{0};
         }

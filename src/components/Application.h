@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TForm;
@@ -16,11 +17,14 @@ class TApplication {
 public:
     void Initialize();
 
-    // The program's own module: its window classes, and the resources its
-    // forms read (the description, the icon, the pack).
+    // The program's own module, found once here. Every window class and
+    // window of ours belongs to it, and code reaches it only through this.
+    // (A form's Module() is another thing: where its description, icon and
+    // pack come from, which tests give as a payload module.)
     HMODULE Module() const { return module_; }
 
-    // The title in UTF-8: the task bar button and the error box caption.
+    // The title in UTF-8: the task bar button and the caption of every box
+    // the program shows. Given before Initialize, the window takes it then.
     void SetTitle(const std::string& title);
     HWND Handle() const { return window_.get(); }
 
@@ -71,8 +75,14 @@ public:
     void HandleException(const std::exception& error) noexcept;
     // Without a window (/S) no box is ever shown; errors reach the log.
     void ShowNoBoxes() { showBoxes_ = false; }
-    // The standard error box: the text with the full-stop rule, the title as
-    // caption, the error icon and one OK button.
+    // Every box the program shows: the text under the title, with `icon`
+    // and one OK button. On the application window's thread it is owned by
+    // the active window and the thread's other windows wait for it; before
+    // that window exists, or from another thread (an error nothing caught,
+    // while the program's thread is stopped), it stands alone.
+    void ShowBox(std::string_view utf8Text, UINT icon);
+    // The standard error box: the text with the full-stop rule and the error
+    // icon.
     void ShowException(const std::string& utf8Message);
 
     // The system's move loop of a form being dragged. Timer events that fall
@@ -100,6 +110,7 @@ private:
     bool ProcessMessage();
 
     const HMODULE module_ = ::GetModuleHandleW(nullptr);
+    std::wstring title_;
     UniqueWindow window_;
     std::vector<std::unique_ptr<TForm>> forms_;
     // Neither owns its form; a form tells the application when it goes.

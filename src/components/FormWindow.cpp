@@ -24,7 +24,7 @@ TForm::~TForm()
 void TForm::DetachWindow() noexcept
 {
     if (window_)
-        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+        UnlinkWindow(window_.get());
 }
 
 void TForm::DoActivate()
@@ -47,7 +47,7 @@ void TForm::CreateWnd()
     // The window is handed to window_ in WM_NCCREATE, and taken back in
     // WM_NCDESTROY if the creation fails after that.
     if (!::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
-                           height_, Application().Handle(), nullptr, ::GetModuleHandleW(nullptr), this))
+                           height_, Application().Handle(), nullptr, Application().Module(), this))
         throw EWindowCreateError(ClassName());
     if (HICON icon = ::LoadIconW(module_, L"MAINICON"))
         ::SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -144,15 +144,15 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_NCCREATE) {
         auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->window_.reset(window);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        LinkWindow(window, form);
     }
-    auto* form = reinterpret_cast<TForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* form = LinkedObject<TForm>(window);
     if (!form)
         return ::DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         // The system has destroyed the window (also when its creation failed
         // part way): the form no longer owns a handle to destroy.
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        UnlinkWindow(window);
         form->window_.release();
         return ::DefWindowProcW(window, message, wParam, lParam);
     }

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "SystemLibraries.h"
 #include "Text.h"
+#include "WindowClass.h"
 
 #include <commctrl.h>
 
@@ -53,14 +54,21 @@ void TProgressBar::VisibilityChanged()
         ::ShowWindow(window_.get(), Visible() ? SW_SHOW : SW_HIDE);
 }
 
-namespace {
-
-WNDPROC g_progressProc = nullptr;
-
-}  // namespace
+TProgressBar::~TProgressBar()
+{
+    // The control's own procedure again before the window goes: nothing of
+    // ours runs for it while this is destroyed.
+    if (window_) {
+        ::SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
+        UnlinkWindow(window_.get());
+    }
+}
 
 LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
+    const TProgressBar* bar = LinkedObject<TProgressBar>(window);
+    if (!bar)
+        return ::DefWindowProcW(window, message, wParam, lParam);
     return Application().HandleMessageSafely([&] {
         switch (message) {
         case WM_NCHITTEST:
@@ -79,7 +87,7 @@ LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM w
         default:
             break;
         }
-        return ::CallWindowProcW(g_progressProc, window, message, wParam, lParam);
+        return ::CallWindowProcW(bar->controlProc_, window, message, wParam, lParam);
     });
 }
 
@@ -90,14 +98,13 @@ void TProgressBar::CreateHandle(HWND parent)
     (void)registered;
     const DWORD style = WS_CHILD | (Visible() ? WS_VISIBLE : 0) | (smooth_ ? PBS_SMOOTH : 0);
     window_.reset(::CreateWindowExW(0, PROGRESS_CLASSW, L"", style, Left(), Top(), Width(),
-                                    Height(), parent, nullptr, ::GetModuleHandleW(nullptr),
+                                    Height(), parent, nullptr, Application().Module(),
                                     nullptr));
     if (!window_)
         throw EWindowCreateError("msctls_progress32");
     ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
     ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
-    const auto previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+    LinkWindow(window_.get(), this);
+    controlProc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
         window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TProgressBar::CapturingProc)));
-    if (!g_progressProc)
-        g_progressProc = previous;
 }

@@ -18,10 +18,10 @@ TTimer::TTimer(TForm& owner) : TComponent(owner)
 {
     RegisterWindowClass(kWindowClass, &TTimer::WindowProc);
     window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    ::GetModuleHandleW(nullptr), nullptr));
+                                    Application().Module(), nullptr));
     if (!window_)
         throw EWindowCreateError("TTimerWindow");
-    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    LinkWindow(window_.get(), this);
 }
 
 void TTimer::SetEnabled(bool enabled)
@@ -64,7 +64,7 @@ LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     const bool tick = message == WM_TIMER && wParam == kTimerId;
     if (!tick && message != TApplication::kMoveEnded)
         return ::DefWindowProcW(window, message, wParam, lParam);
-    auto* timer = reinterpret_cast<TTimer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* timer = LinkedObject<TTimer>(window);
     if (!timer)
         return 0;
     return Application().HandleMessageSafely([&] {

@@ -1,8 +1,10 @@
 #include "WindowClass.h"
 
+#include "Application.h"
+
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HCURSOR cursor)
 {
-    const HINSTANCE module = ::GetModuleHandleW(nullptr);
+    const HINSTANCE module = Application().Module();
     WNDCLASSW windowClass{};
     if (::GetClassInfoW(module, name, &windowClass))
         return;

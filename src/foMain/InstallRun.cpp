@@ -39,6 +39,7 @@ void TForm1::InstallAll()
     TStringList lines;
     lines.LoadFromBytes(manifest.Bytes());
     ProgressBar1->SetMax(static_cast<int>(lines.Count()));
+    linesCounted_ = 0;
     ProgressBar1->SetPosition(0);
     for (size_t i = 0; i < lines.Count(); ++i) {
         const std::string& line = lines[i];
@@ -48,9 +49,9 @@ void TForm1::InstallAll()
             ExtractResourceToFile(item.resourceKey, item.resourceType,
                                   rules::TargetPath(folder, AnsiToWide(line)));
         }
-        const int position = ProgressBar1->Position() + 1;
-        ProgressBar1->SetPosition(position);
-        lblCount->SetCaption(std::to_string(position));
+        ++linesCounted_;
+        ProgressBar1->SetPosition(linesCounted_);
+        lblCount->SetCaption(std::to_string(linesCounted_));
         Application().ProcessMessages();
     }
     DeletePage(SkinsFolder + L"/skinlist.html");
@@ -79,6 +80,6 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
     Application().ProcessMessages();
     // The pause lets a person see the progress; without a window there is
     // nobody to see it.
-    if (!Silent)
+    if (!silent_)
         ::Sleep(100);
 }

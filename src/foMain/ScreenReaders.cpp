@@ -18,20 +18,15 @@ void TForm1::ControlChanged(TControl& control, TControlChange change)
     accessibility_.ControlChanged(control, change);
 }
 
-LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> TForm1::OnGetObject(WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_GETOBJECT:
-        if (const std::optional<LRESULT> answer = accessibility_.AnswerGetObject(wParam, lParam))
-            return *answer;
-        break;
-    case WM_KEYDOWN:
-        // Escape closes the window the way the system's close command does.
-        if (wParam == VK_ESCAPE)
-            return ::SendMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    default:
-        break;
-    }
-    return TForm::HandleMessage(message, wParam, lParam);
+    return accessibility_.AnswerGetObject(wParam, lParam);
+}
+
+std::optional<LRESULT> TForm1::OnKeyDown(WPARAM key)
+{
+    // Escape closes the window the way the system's close command does.
+    if (key == VK_ESCAPE)
+        return ::SendMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return std::nullopt;
 }

@@ -91,7 +91,7 @@ void TForm1::FormCreate(TObject*)
 void TForm1::FormActivate(TObject*)
 {
     // A run in progress is not started again from inside itself.
-    if (ProgressBar1->Position() == 0 && !installing_)
+    if (linesCounted_ == 0 && !installing_)
         Timer1->SetEnabled(true);
 }
 
@@ -110,9 +110,9 @@ void TForm1::RecordedInstall()
 {
     try {
         InstallAll();
-        ExitCode = rules::kInstalled;
+        exitCode_ = rules::kInstalled;
     } catch (const std::exception& error) {
-        ExitCode = rules::kRunStopped;
+        exitCode_ = rules::kRunStopped;
         InstallLog().Write({"error: ", rules::WithFullStop(error.what())});
         throw;
     }
@@ -126,6 +126,22 @@ void TForm1::Label1Click(TObject*)
 void TForm1::DoClose(TCloseAction& action)
 {
     action = TCloseAction::caFree;
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::optional<LRESULT> answer;
+    switch (message) {
+    case WM_GETOBJECT:
+        answer = OnGetObject(wParam, lParam);
+        break;
+    case WM_KEYDOWN:
+        answer = OnKeyDown(wParam);
+        break;
+    default:
+        break;
+    }
+    return answer ? *answer : TForm::HandleMessage(message, wParam, lParam);
 }
 
 void TForm1::CreateWnd()

@@ -6,6 +6,7 @@
 #include "../components/Timer.h"
 #include "../rules/ExitCodes.h"
 
+#include <optional>
 #include <string>
 
 // The installer's one window: it shows the pack being installed and owns
@@ -38,9 +39,9 @@ public:
     // and releases it.
     HRGN WindowRegion = nullptr;
     // Without a window (/S): no pauses after the copies.
-    bool Silent = false;
+    void SetSilent(bool silent) { silent_ = silent; }
     // What the process ends with: 0 once a run has installed everything.
-    int ExitCode = rules::kRunStopped;
+    int ExitCode() const { return exitCode_; }
 
     void FormCreate(TObject* sender);
     void FormActivate(TObject* sender);
@@ -50,7 +51,7 @@ public:
 
     void CreateInstallFolders();
     void InstallAll();
-    // InstallAll with its outcome kept: ExitCode, and the error's words in
+    // InstallAll with its outcome kept: ExitCode(), and the error's words in
     // the log. The error still leaves it, for the standard error box.
     void RecordedInstall();
     void ExtractResourceToFile(const std::string& resourceName, const std::string& resourceType,
@@ -67,9 +68,17 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // What screen readers are told of the window (ScreenReaders.cpp).
+    // What screen readers are told of the window, and the keys that close
+    // it (ScreenReaders.cpp). The answers are none where the form's own
+    // handling stands.
     void ListForScreenReaders();
+    std::optional<LRESULT> OnGetObject(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnKeyDown(WPARAM key);
 
+    bool silent_ = false;
+    int exitCode_ = rules::kRunStopped;
+    // Lines of the manifest the current run has counted; none before a run.
+    int linesCounted_ = 0;
     bool installing_ = false;
     TFormAccessibility accessibility_{*this};
 };

@@ -6,7 +6,9 @@
 //   uncaught window   throws out of a noexcept step that a window's timer
 //                     runs; prints "reentered" should the window procedure
 //                     run again after that (it must not while the box shows)
+#include "../../src/ProgramTitle.h"
 #include "../../src/UnexpectedError.h"
+#include "../../src/components/Application.h"
 
 #include <windows.h>
 
@@ -70,6 +72,8 @@ int InWindow()
 int main(int argc, char** argv)
 {
     const std::string how = argc == 2 ? argv[1] : "";
+    // As the installer starts: the title first, for every box.
+    Application().SetTitle(kProgramTitle);
     if (how == "thrown")
         Throw();
     if (how == "silent") {

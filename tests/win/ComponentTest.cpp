@@ -459,3 +459,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, ErrorBoxTest, testing::Values(
     ShownText{"Cannot create file \"C:\\x\". ", L"Cannot create file \"C:\\x\". "},
     ShownText{"Cannot create file \"C:\\\xD0\x9F\\a.mp3\". Access denied", L"Cannot create file \"C:\\\x041F\\a.mp3\". Access denied."},
     ShownText{"Done!", L"Done!"}));
+
+// The title is the application's from the start: a box shown before its
+// window exists (the window could not be made, or a box at the start)
+// carries it too.
+TEST(ComponentTest, BoxBeforeTheWindowExistsCarriesTheTitle)
+{
+    const MessageBoxWatcher boxes;
+    TApplication early;
+    early.SetTitle("Early Title");
+    early.ShowException("no window yet");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Early Title");
+    EXPECT_EQ(boxes.Boxes()[0].text, L"no window yet.");
+}
