@@ -4,8 +4,9 @@
 
 // Every window of ours finds the object that handles it one way: the object
 // is linked to the window (through its GWLP_USERDATA) as soon as the window
-// exists, and unlinked before the object goes. A message that comes while
-// no object is linked gets the system's default handling.
+// exists, and unlinked before the object goes, unless the window goes with
+// it. A message that comes while no object is linked gets the system's
+// default handling.
 template <class T>
 void LinkWindow(HWND window, T* object)
 {
