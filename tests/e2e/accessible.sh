@@ -62,11 +62,15 @@ percent=${value%\%}
 check "walking, the bar reads as a progress bar with its value in percent ($role \"$value\")" \
     test "$role" = progressbar -a "$value" = "$percent%" -a "${percent:-x}" -ge 0 -a "${percent:-x}" -le 100
 
-# The counter a reader hears moves with the run.
+# The counter a reader hears moves with the run: the walk, made while the run
+# was still going, read it after the listing did. Only should no file have
+# come between the two is the window read again, as long as the run lasts.
+walked_count=$(awk -F'\t' '$1 == "next" && $2 == 5 { print $4 }' "$ART/walk-running.txt")
 counter_moved() {
     read_window running-later && [ "$(line running-later 6 | cut -f2)" -gt "$count" ] 2>/dev/null
 }
-check "the counter read moves on as files come" wait_until 60 counter_moved
+counter_moved_since_listing() { [ "$walked_count" -gt "$count" ] 2>/dev/null || wait_until 60 counter_moved; }
+check "the counter read moves on as files come (listed $count, walked $walked_count)" counter_moved_since_listing
 
 # --- after it ------------------------------------------------------------------
 wait_run_done 150 || fatal "the run completes"
