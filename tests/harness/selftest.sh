@@ -33,8 +33,8 @@ bad() {
     echo "FAIL - $1"
     if [ $# -gt 1 ]; then printf '       %s\n' "${@:2}"; fi
 }
-check() {  # check DESCRIPTION CONDITION (shell code, evaluated here)
-    if eval "$2"; then ok "$1"; else bad "$1" "not true: $2"; fi
+check() {  # check DESCRIPTION CONDITION [WHAT TO SHOW IF IT FAILS]; CONDITION is shell code
+    if eval "$2"; then ok "$1"; else bad "$1" "not true: $2" "${@:3}"; fi
 }
 
 st=$(mktemp -d "${TMPDIR:-/tmp}/qv-selftest.XXXXXX")
@@ -197,7 +197,7 @@ rc=$?
 check "QV_RUN_LIMIT stops a command that runs too long, with exit code 124" '[ "$rc" = 124 ]'
 check "QV_RUN_LIMIT names what was still running, the prefix's programs too" \
     'grep -q "still runs after 5 s" <<<"$out" && grep -q "sleep 600" <<<"$out" &&
-     grep -q "wineserver" <<<"$out" && ! grep -qx ended <<<"$out"'
+     grep -q "wineserver" <<<"$out" && ! grep -qx ended <<<"$out"' "output: $out"
 
 QV_KEEP_PREFIX=1 "$WITH_WINE" sh -c 'echo "$QV_RUN_DIR" >"$1/kept"' sh "$st" 2>/dev/null
 kept=$(cat "$st/kept")

@@ -387,13 +387,15 @@ on_overtime() {
     echo "with-wine.sh: the command still runs after $QV_RUN_LIMIT s and is stopped; running (pid, seconds, command):" >&2
     running_processes >&2
     # The whole tree: a process left behind would keep the output open.
+    # Parents first, so that none goes on to its next step (a shell to its
+    # next command) when its child is stopped before it.
     # shellcheck disable=SC2046
     kill -TERM $(tree_of "$cpid") 2>/dev/null
 }
 tree_of() {
     local child
-    for child in $(ps -o pid= --ppid "$1"); do tree_of "$child"; done
     echo "$1"
+    for child in $(ps -o pid= --ppid "$1"); do tree_of "$child"; done
 }
 trap on_overtime USR1
 
