@@ -31,6 +31,12 @@ export QV_MARKER_DIR='C:\qv-markers'
 overrides=$(IFS=,; echo "${NAMES[*]}")
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$overrides=n,b"
 loaded() { (cd "$markers" && ls); }
+# The machine a PE file is built for, in hex: 014c i386, 8664 x86-64.
+pe_machine() {
+    local header
+    header=$(od -An -tu4 -j60 -N4 "$1") || return
+    od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
 
 make_install_folders
 case $case in
@@ -56,8 +62,12 @@ beside)
         "$(printf '%s.dll.loaded\n' "${NAMES[@]}" | sort)" "$(loaded | sort)"
     ;;
 system-folder)
-    # The prefix's system folder is linked to the template's: unlink first.
-    system_dll=$WINEPREFIX/drive_c/windows/system32/comctl32.dll
+    # A 32-bit program's system folder in a 64-bit prefix is syswow64. The
+    # prefix's system folders are linked to the template's: unlink first.
+    system_folder=system32
+    [ "$(pe_machine "$QV_INSTALLER")" = 014c ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] &&
+        system_folder=syswow64
+    system_dll=$WINEPREFIX/drive_c/windows/$system_folder/comctl32.dll
     rm -f "$system_dll"
     cp "$QV_PLANTED_DLLS/comctl32.dll" "$system_dll"
     start_installer

@@ -107,6 +107,15 @@ proc_start() {
     echo "${f[19]}"
 }
 
+# The pids of every process started with prefix $1, one per line.
+prefix_pids() {
+    local f
+    while read -r f; do
+        f=${f#/proc/}
+        echo "${f%/environ}"
+    done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
+}
+
 # SIGKILLs every process started with prefix $1 (wineserver, Wine's own
 # services, anything COMMAND left behind) and waits until they are gone.
 # Faster than "wineserver -k" (about 0.75 s) and also catches processes whose
@@ -114,13 +123,9 @@ proc_start() {
 # the kill (a launcher its program, a service a driver host), so the scan is
 # made again until it finds none.
 kill_prefix_procs() {
-    local f p st alive pids
+    local p st alive pids
     for _ in {1..20}; do
-        pids=()
-        while read -r f; do
-            p=${f#/proc/}
-            pids+=("${p%/environ}")
-        done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
+        mapfile -t pids < <(prefix_pids "$1")
         [ ${#pids[@]} -eq 0 ] && return
         kill -KILL "${pids[@]}" 2>/dev/null
         for _ in {1..300}; do
@@ -363,11 +368,8 @@ phase_done "ready ($((attempts + 1)) tries)"
 # Every process of this run and of its prefix: pid, parent, seconds running,
 # command.
 running_processes() {
-    local f wine=()
-    while read -r f; do
-        f=${f#/proc/}
-        wine+=("${f%/environ}")
-    done < <(grep -lzxF "WINEPREFIX=$pfx" /proc/[0-9]*/environ 2>/dev/null)
+    local wine
+    mapfile -t wine < <(prefix_pids "$pfx")
     ps -eo pid=,ppid=,etimes=,args= | awk -v root=$$ -v wine=" ${wine[*]} " '
         $4 == "ps" || $4 == "awk" { next }  # this listing itself
         { parent[$1] = $2; line[$1] = $0; order[NR] = $1 }
