@@ -8,7 +8,8 @@
 # and leave no X server, Wine process or folder behind. Uses the template
 # area of with-wine.sh ($QV_WINE_TEMPLATE or its default). As root it also
 # checks the unprivileged account ($QV_WINE_USER, default qvwine). The kind
-# of prefix is $QV_WINE_ARCH's (win64 or win32), as for with-wine.sh.
+# of prefix is $QV_WINE_ARCH's (win64 or win32), as for with-wine.sh;
+# QV_SELFTEST_KIND_ONLY=1 checks only what depends on it.
 set -uo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -153,6 +154,34 @@ else
     bad "the template is unchanged after runs" "$(diff "$st/tpl.before" "$st/tpl.after" | head -5)"
 fi
 
+# --- wine-emulator.sh ---------------------------------------------------------------
+"$EMULATOR" cmd /c "echo one& echo two& echo oops 1>&2& exit 7" >"$st/emu.out" 2>"$st/emu.err"
+rc=$?
+check "emulator passes the exe's exit code (7)" '[ "$rc" = 7 ]'
+check "emulator prints the exe's stdout without CRs" 'cmp -s "$st/emu.out" <(printf "one\ntwo\n")'
+check "emulator prints the exe's stderr on stderr" 'grep -qx "oops *" "$st/emu.err"'
+
+# --- screen density -------------------------------------------------------------------
+if command -v "$cross_gcc" >/dev/null; then
+    "$cross_gcc" -O2 -o "$st/dpi-probe.exe" "$here/dpi-probe.c" -lgdi32
+    out=$("$EMULATOR" "$st/dpi-probe.exe")
+    check "density is 96 without QV_DPI" '[ "$out" = dpi=96 ]'
+    out=$(QV_DPI=144 "$EMULATOR" "$st/dpi-probe.exe")
+    check "QV_DPI=144 gives programs 144 dots per inch" '[ "$out" = dpi=144 ]'
+else
+    echo "skip - density (no $cross_gcc)"
+fi
+
+# --- the rest is the harness's own logic, the same for both kinds of prefix ---------
+# QV_SELFTEST_KIND_ONLY=1 leaves it to the other lane: under an emulator each
+# run here costs several times what it costs there.
+if [ "${QV_SELFTEST_KIND_ONLY:-}" = 1 ]; then
+    echo "skip - the harness's own logic and making a template: checked in the other lane (QV_SELFTEST_KIND_ONLY=1)"
+    echo "$passed passed, $failed failed"
+    [ "$failed" = 0 ]
+    exit
+fi
+
 # --- the template's lock ------------------------------------------------------------
 # A rebuild holds it exclusively: a run then waits for it (its flock shows
 # among the run's processes) and copies nothing meanwhile, then goes on.
@@ -293,54 +322,31 @@ check "two runs at once get different displays" \
 check "two runs at once get different prefixes" \
     '[ -n "$(val pfx "$st/para")" ] && [ "$(val pfx "$st/para")" != "$(val pfx "$st/parb")" ]'
 
-# --- wine-emulator.sh ---------------------------------------------------------------
-"$EMULATOR" cmd /c "echo one& echo two& echo oops 1>&2& exit 7" >"$st/emu.out" 2>"$st/emu.err"
-rc=$?
-check "emulator passes the exe's exit code (7)" '[ "$rc" = 7 ]'
-check "emulator prints the exe's stdout without CRs" 'cmp -s "$st/emu.out" <(printf "one\ntwo\n")'
-check "emulator prints the exe's stderr on stderr" 'grep -qx "oops *" "$st/emu.err"'
-
-# --- screen density -------------------------------------------------------------------
-if command -v "$cross_gcc" >/dev/null; then
-    "$cross_gcc" -O2 -o "$st/dpi-probe.exe" "$here/dpi-probe.c" -lgdi32
-    out=$("$EMULATOR" "$st/dpi-probe.exe")
-    check "density is 96 without QV_DPI" '[ "$out" = dpi=96 ]'
-    out=$(QV_DPI=144 "$EMULATOR" "$st/dpi-probe.exe")
-    check "QV_DPI=144 gives programs 144 dots per inch" '[ "$out" = dpi=144 ]'
-else
-    echo "skip - density (no $cross_gcc)"
-fi
-
 # --- making the template: once, under concurrency --------------------------------------
-# The maker is one script for both kinds of prefix; QV_SELFTEST_NO_TEMPLATE=1
-# leaves this (a whole new prefix, the longest part) to the other lane.
-if [ "${QV_SELFTEST_NO_TEMPLATE:-}" = 1 ]; then
-    echo "skip - making the template under concurrency: checked in the other lane (QV_SELFTEST_NO_TEMPLATE=1)"
-else
-    fresh=$st/fresh-area
-    "$TEMPLATE" "$fresh" >"$st/t1" 2>&1 &
-    t1=$!
-    "$TEMPLATE" "$fresh" >"$st/t2" 2>&1 &
-    t2=$!
-    "$TEMPLATE" "$fresh" >"$st/t3" 2>&1
-    r3=$?
-    wait "$t1"
-    r1=$?
-    wait "$t2"
-    r2=$?
-    ftpl=$fresh/$(id -un)-$arch
-    check "three template makers at once all succeed" '[ "$r1$r2$r3" = 000 ]'
-    check "they all name the same template" \
-        '[ "$(cat "$st/t1")" = "$ftpl" ] && [ "$(cat "$st/t2")" = "$ftpl" ] && [ "$(cat "$st/t3")" = "$ftpl" ]'
-    check "the prefix was made once" '[ "$(grep -c "made in" "$fresh/builds.log" 2>/dev/null)" = 1 ]'
-    ino=$(stat -c %i "$ftpl/prefix" 2>/dev/null)
-    "$TEMPLATE" "$fresh" >/dev/null
-    check "a made template is reused, not remade" '[ -n "$ino" ] && [ "$(stat -c %i "$ftpl/prefix")" = "$ino" ]'
-    check "the template keeps no wineserver file" '[ -d "$ftpl/prefix" ] && [ ! -e "$ftpl/prefix/wineserver" ]'
-    check "the template has no absolute links into its own folder" \
-        '[ -d "$ftpl/prefix" ] && [ -z "$(find "$ftpl/prefix" -type l -lname "$fresh*")" ]'
-    rm -rf "$fresh"
-fi
+# The maker is one script for both kinds of prefix.
+fresh=$st/fresh-area
+"$TEMPLATE" "$fresh" >"$st/t1" 2>&1 &
+t1=$!
+"$TEMPLATE" "$fresh" >"$st/t2" 2>&1 &
+t2=$!
+"$TEMPLATE" "$fresh" >"$st/t3" 2>&1
+r3=$?
+wait "$t1"
+r1=$?
+wait "$t2"
+r2=$?
+ftpl=$fresh/$(id -un)-$arch
+check "three template makers at once all succeed" '[ "$r1$r2$r3" = 000 ]'
+check "they all name the same template" \
+    '[ "$(cat "$st/t1")" = "$ftpl" ] && [ "$(cat "$st/t2")" = "$ftpl" ] && [ "$(cat "$st/t3")" = "$ftpl" ]'
+check "the prefix was made once" '[ "$(grep -c "made in" "$fresh/builds.log" 2>/dev/null)" = 1 ]'
+ino=$(stat -c %i "$ftpl/prefix" 2>/dev/null)
+"$TEMPLATE" "$fresh" >/dev/null
+check "a made template is reused, not remade" '[ -n "$ino" ] && [ "$(stat -c %i "$ftpl/prefix")" = "$ino" ]'
+check "the template keeps no wineserver file" '[ -d "$ftpl/prefix" ] && [ ! -e "$ftpl/prefix/wineserver" ]'
+check "the template has no absolute links into its own folder" \
+    '[ -d "$ftpl/prefix" ] && [ -z "$(find "$ftpl/prefix" -type l -lname "$fresh*")" ]'
+rm -rf "$fresh"
 
 # --- unprivileged account -----------------------------------------------------------
 if [ "$(id -u)" = 0 ]; then
