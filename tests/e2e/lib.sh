@@ -41,11 +41,13 @@ now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 
 # Runs probe.exe as the Wine account. Output goes through a file: Wine's
 # background processes would keep a pipe open long after the probe ends.
-# Prints the probe's stdout without CRs; its stderr goes to probe.log.
+# Prints the probe's stdout without CRs; its stderr goes to probe.log, and
+# so does the exit code of a probe that failed, which Wine may leave unsaid.
 probe() {
     local out=$SCRATCH/probe.out rc
     $QV_WINE_RUN "$QV_WINE" "$QV_PROBE" "$@" </dev/null >"$out" 2>>"$SCRATCH/probe.log"
     rc=$?
+    [ $rc -eq 0 ] || echo "probe $*: exit $rc" >>"$SCRATCH/probe.log"
     tr -d '\r' <"$out"
     return $rc
 }
@@ -90,12 +92,19 @@ make_install_folders() {
     give_to_account "$QUORVEL"
 }
 
-# Target of manifest line N (0-based), as a unix path.
-target_of() {
-    case ${LINES[$1]} in
-    *.mp3) echo "$SOUNDS/${LINES[$1]}" ;;
-    *) echo "$SKINS/${LINES[$1]}" ;;
+# set_target VAR N: sets VAR to the target of manifest line N (0-based), as a
+# unix path. No subshell: the waits ask for every line's file many times a
+# second, and a fork per line kept a core busy for the whole wait.
+set_target() {
+    case ${LINES[$2]} in
+    *.mp3) printf -v "$1" '%s' "$SOUNDS/${LINES[$2]}" ;;
+    *) printf -v "$1" '%s' "$SKINS/${LINES[$2]}" ;;
     esac
+}
+target_of() {
+    local target
+    set_target target "$1"
+    echo "$target"
 }
 # The same file as Windows names it under C:\users\<account>\AppData\Roaming.
 windows_target_of() {
@@ -106,9 +115,10 @@ windows_target_of() {
 
 # How many of the manifest's lines have their file in place.
 installed_count() {
-    local i n=0
+    local i n=0 target
     for ((i = 0; i < ${#LINES[@]}; i++)); do
-        [ -f "$(target_of "$i")" ] && n=$((n + 1))
+        set_target target "$i"
+        [ -f "$target" ] && n=$((n + 1))
     done
     echo "$n"
 }
@@ -270,7 +280,7 @@ mtimes() { (cd "$1" && find . -printf '%p %T@ %s\n' | sort); }
 cmp_installed() {
     local i target missing=()
     for ((i = $1; i <= $2; i++)); do
-        target=$(target_of "$i")
+        set_target target "$i"
         cmp -s "$QV_PACK/${LINES[$i]}" "$target" || missing+=("${LINES[$i]}")
     done
     [ ${#missing[@]} -eq 0 ] || { printf '       differs or missing: %s\n' "${missing[@]}"; return 1; }
@@ -278,9 +288,10 @@ cmp_installed() {
 
 # absent_from FIRST: no line from FIRST on has a file.
 absent_from() {
-    local i present=()
+    local i present=() target
     for ((i = $1; i < ${#LINES[@]}; i++)); do
-        [ -e "$(target_of "$i")" ] && present+=("${LINES[$i]}")
+        set_target target "$i"
+        [ -e "$target" ] && present+=("${LINES[$i]}")
     done
     [ ${#present[@]} -eq 0 ] || { printf '       present: %s\n' "${present[@]}"; return 1; }
 }
