@@ -32,7 +32,7 @@ settled() {
     SETTLED=$(place)
     [ "$a" = "$SETTLED" ]
 }
-step() { x=$((x + 1)) steps=$((steps + 1)); xdotool mousemove "$x" "$y"; sleep 0.05; }
+step() { x=$((x + 1)) steps=$((steps + 1)); xdotool mousemove "$x" "$y"; pause 0.05; }
 
 # Press on the disc and move a pixel at a time. The start timer is set when
 # the window is made, before it shows, so holding until two seconds after
@@ -88,7 +88,7 @@ wait_run_done 60 || fatal "the run completes after the release"
 # mouse would follow.
 for ((i = 1; i <= 20; i++)); do
     xdotool mousemove $((x + 3 * i)) $((y + 2 * i))
-    sleep 0.02
+    pause 0.02
 done
 # A quiet moment: only the absence of a move can be seen.
 sleep 0.5

@@ -39,6 +39,12 @@ finish() {
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 
+# pause SECONDS: the polls' short pause without a process of its own (a
+# sleep started fifty times a second costs a fifth of a core): read waits on
+# a pipe that only this shell could write to.
+exec {PAUSE_FD}<> <(:)
+pause() { read -r -t "$1" -u "$PAUSE_FD" _ || :; }
+
 # Runs probe.exe as the Wine account. Output goes through a file: Wine's
 # background processes would keep a pipe open long after the probe ends.
 # Prints the probe's stdout without CRs; its stderr goes to probe.log, and
@@ -113,14 +119,20 @@ windows_target_of() {
     echo "C:\\users\\$QV_WINE_ACCOUNT\\AppData\\Roaming\\Quorvel\\$folder\\${LINES[$1]}"
 }
 
-# How many of the manifest's lines have their file in place.
-installed_count() {
-    local i n=0 target
+# count_installed VAR: sets VAR to how many of the manifest's lines have
+# their file in place (no subshell: polled).
+count_installed() {
+    local i count=0 path
     for ((i = 0; i < ${#LINES[@]}; i++)); do
-        set_target target "$i"
-        [ -f "$target" ] && n=$((n + 1))
+        set_target path "$i"
+        [ -f "$path" ] && count=$((count + 1))
     done
-    echo "$n"
+    printf -v "$1" '%s' "$count"
+}
+installed_count() {
+    local installed
+    count_installed installed
+    echo "$installed"
 }
 
 # start_installer [ARGS...]: starts the installer in the background; its pid
@@ -143,10 +155,10 @@ installer_alive() {
 # wait_installer_gone SECONDS: true when the program ended in time; sets
 # INSTALLER_RC to its exit code.
 wait_installer_gone() {
-    local deadline=$(($(now_ms) + $1 * 1000))
+    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
     while installer_alive; do
-        [ "$(now_ms)" -ge "$deadline" ] && return 1
-        sleep 0.05
+        ((${EPOCHREALTIME/./} < deadline)) || return 1
+        pause 0.05
     done
     wait "$installer_pid" 2>/dev/null
     INSTALLER_RC=$?
@@ -179,13 +191,14 @@ wait_end_watching() {
     done
     wait_installer_gone 5
 }
-# wait_until SECONDS COMMAND...: polls COMMAND every 20 ms.
+# wait_until SECONDS COMMAND...: polls COMMAND every 20 ms. The deadline is
+# in microseconds, read without a subshell.
 wait_until() {
-    local deadline=$(($(now_ms) + $1 * 1000))
+    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
     shift
     until "$@"; do
-        [ "$(now_ms)" -ge "$deadline" ] && return 1
-        sleep 0.02
+        ((${EPOCHREALTIME/./} < deadline)) || return 1
+        pause 0.02
     done
 }
 
@@ -198,7 +211,11 @@ wait_form() {
     probe wait-window TForm1 "$1" >/dev/null
 }
 
-count_at_least() { [ "$(installed_count)" -ge "$1" ]; }
+count_at_least() {
+    local installed
+    count_installed installed
+    [ "$installed" -ge "$1" ]
+}
 
 # Every file there and both pages gone (pages the test did not make count as
 # gone).
