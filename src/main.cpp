@@ -1,6 +1,7 @@
 #include "ProgramTitle.h"
 #include "UnexpectedError.h"
 #include "components/Application.h"
+#include "components/Exceptions.h"
 #include "components/Handles.h"
 #include "components/Integrity.h"
 #include "components/Streams.h"
@@ -56,19 +57,24 @@ void ShowUsage(const std::string& unknown)
     Application().ShowBox(text, unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
+// A start that goes no further: the error in the log and, with a window,
+// in the standard error box.
+void ReportAtStart(const std::string& message)
+{
+    InstallLog().Write({"error: ", rules::WithFullStop(message)});
+    Application().ShowException(message);
+}
+
 // The run with a window: the timer starts it, the user ends the program.
 // Without one (/S): at once, without pauses, and the program ends with it.
 int Install(bool silent)
 {
-    if (silent)
-        Application().ShowNoBoxes();
     try {
         Application().Initialize();
         Form1 = &Application().CreateForm<TForm1>();
     } catch (const std::exception& error) {
         // A window that cannot be built has nothing to show but the error.
-        InstallLog().Write({"error: ", rules::WithFullStop(error.what())});
-        Application().ShowException(error.what());
+        ReportAtStart(error.what());
         return rules::kRunStopped;
     }
     if (silent) {
@@ -82,7 +88,27 @@ int Install(bool silent)
     } else {
         Application().Run();
     }
-    return Form1->ExitCode();
+    const int exitCode = Form1->ExitCode();
+    // Nothing of ours may run once WinMain has returned.
+    Application().Shutdown();
+    Form1 = nullptr;
+    return exitCode;
+}
+
+// The installer's own file first: a damaged download installs nothing, and
+// neither does a file that cannot be read, which is told as what it is.
+int CheckAndInstall(bool silent)
+{
+    try {
+        if (!OwnFileIsIntact()) {
+            ReportAtStart(std::string(rules::kDamagedInstallerText));
+            return rules::kDamagedInstaller;
+        }
+    } catch (const ESystemError& error) {
+        ReportAtStart(error.what());
+        return rules::kRunStopped;
+    }
+    return Install(silent);
 }
 
 }  // namespace
@@ -93,31 +119,24 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Application().SetTitle(kProgramTitle);
     const std::vector<std::string> arguments = Arguments();
     const rules::RunOptions options = rules::ParseCommandLine(arguments);
-    if (options.silent)
+    if (options.silent) {
         StopWithoutBoxOnUnexpectedError();
-    if (options.usage || !options.unknown.empty()) {
-        if (!options.silent)
-            ShowUsage(options.unknown);
-        return options.unknown.empty() ? rules::kInstalled : rules::kBadCommandLine;
+        Application().ShowNoBoxes();
     }
-    // Before anything is made or written: a damaged download installs nothing.
-    if (!OwnFileIsIntact()) {
-        if (!options.silent)
-            Application().ShowBox(rules::kDamagedInstallerText, MB_ICONERROR);
-        return rules::kDamagedInstaller;
+    if (options.usage || !options.unknown.empty()) {
+        ShowUsage(options.unknown);
+        return options.unknown.empty() ? rules::kInstalled : rules::kBadCommandLine;
     }
     if (!options.logPath.empty()) {
         try {
             InstallLog().Open(Utf8ToWide(options.logPath));
         } catch (const std::exception& error) {
-            if (!options.silent)
-                Application().ShowException(error.what());
+            Application().ShowException(error.what());
             return rules::kBadCommandLine;
         }
     }
     InstallLog().Write({"start: version ", ProgramVersion(), ", arguments: ", Joined(arguments)});
-    const int exitCode = Install(options.silent);
-    InstallLog().Write({"end: exit code ", std::to_string(exitCode),
-                        exitCode == rules::kInstalled ? " (installed)" : " (not installed)"});
+    const int exitCode = CheckAndInstall(options.silent);
+    InstallLog().Write({"end: exit code ", std::to_string(exitCode), " (", rules::ExitCodeOutcome(exitCode), ")"});
     return exitCode;
 }

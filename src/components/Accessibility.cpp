@@ -500,7 +500,10 @@ private:
             return std::nullopt;
         if (const ComRef<IAccessible> object = WindowObject(window)) {
             VARIANT role{};
-            if (SUCCEEDED(object->get_accRole(SelfId(), &role)) && role.vt != VT_EMPTY)
+            const bool hasRole = SUCCEEDED(object->get_accRole(SelfId(), &role)) && role.vt != VT_EMPTY;
+            // A role may come as a string of the system's, which is ours to free.
+            OleAccFunctions().variantClear(&role);
+            if (hasRole)
                 return std::nullopt;
         }
         const auto low = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, TRUE, 0));
@@ -558,19 +561,12 @@ void TFormAccessibility::ClientRelease::operator()(AccessibleClient* client) con
     client->Release();
 }
 
-TFormAccessibility::Apartment::Apartment() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-
-TFormAccessibility::Apartment::~Apartment()
-{
-    if (SUCCEEDED(result_))
-        ::CoUninitialize();
-}
-
 TFormAccessibility::TFormAccessibility(TForm& form) : form_(form) {}
 
 TFormAccessibility::~TFormAccessibility()
 {
-    // Cut off before the apartment goes.
+    // Cut off first: a reader's call that comes now is answered "not
+    // connected", never from members half destroyed.
     client_.reset();
 }
 
@@ -703,9 +699,7 @@ std::optional<LRESULT> TFormAccessibility::AnswerGetObject(WPARAM wParam, LPARAM
         return std::nullopt;
     try {
         const OleAcc& oleacc = OleAccFunctions();
-        if (!apartment_)
-            apartment_.emplace();
-        if (!apartment_->SingleThreaded())
+        if (!Application().InSingleThreadedApartment())
             return std::nullopt;
         if (!client_) {
             IAccessible* created = nullptr;

@@ -78,26 +78,11 @@ private:
     // The number of the native child window that is or holds `window`.
     std::optional<LONG> IdOfWindow(HWND window) const;
 
-    // COM for the thread, taken on the first request.
-    class Apartment {
-    public:
-        Apartment();
-        ~Apartment();
-        Apartment(const Apartment&) = delete;
-        Apartment& operator=(const Apartment&) = delete;
-        // Our object serves only a single-threaded apartment: a thread that
-        // took the multithreaded one gets the system's answer.
-        bool SingleThreaded() const { return SUCCEEDED(result_); }
-
-    private:
-        HRESULT result_;
-    };
     struct ClientRelease {
         void operator()(AccessibleClient* client) const noexcept;
     };
 
     TForm& form_;
     std::vector<Item> items_;
-    std::optional<Apartment> apartment_;
     std::unique_ptr<AccessibleClient, ClientRelease> client_;  // our reference
 };

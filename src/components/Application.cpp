@@ -6,6 +6,8 @@
 #include "Text.h"
 #include "WindowClass.h"
 
+#include <objbase.h>
+
 #include <algorithm>
 
 namespace {
@@ -55,7 +57,32 @@ TApplication& Application()
 TApplication::~TApplication()
 {
     // Forms go first: their windows are owned by the application's window.
+    Shutdown();
+}
+
+void TApplication::Shutdown() noexcept
+{
+    for (const auto& form : forms_)
+        form->StopTimers();
     forms_.clear();
+    apartment_.reset();
+}
+
+TApplication::Apartment::Apartment() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+
+TApplication::Apartment::~Apartment()
+{
+    if (SUCCEEDED(result_))
+        ::CoUninitialize();
+}
+
+bool TApplication::InSingleThreadedApartment()
+{
+    if (!window_ || ::GetWindowThreadProcessId(window_.get(), nullptr) != ::GetCurrentThreadId())
+        return false;
+    if (!apartment_)
+        apartment_.emplace();
+    return apartment_->SingleThreaded();
 }
 
 void TApplication::Initialize()

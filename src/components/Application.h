@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,17 @@ public:
     void FormActivated(TForm& form);
     void FormDestroyed(const TForm& form);
 
+    // COM for screen readers' requests, on the application window's thread
+    // only: entered on the first request, left by Shutdown. False on any
+    // other thread, and where the thread took the multithreaded apartment:
+    // our objects serve a single-threaded one only.
+    bool InSingleThreadedApartment();
+
+    // The program's end, called before WinMain returns: stops the forms'
+    // timers, destroys the forms, then leaves the apartment. Leaving may
+    // handle messages while a reader is still connected; by then no tick or
+    // handler of ours is left to run.
+    void Shutdown() noexcept;
     ~TApplication();
 
 private:
@@ -120,6 +132,19 @@ private:
     bool inMoveLoop_ = false;
     bool showBoxes_ = true;
     std::vector<HWND> heldForMove_;  // timers' windows, told when the move ends
+
+    class Apartment {
+    public:
+        Apartment();
+        ~Apartment();
+        Apartment(const Apartment&) = delete;
+        Apartment& operator=(const Apartment&) = delete;
+        bool SingleThreaded() const { return SUCCEEDED(result_); }
+
+    private:
+        HRESULT result_;
+    };
+    std::optional<Apartment> apartment_;
 };
 
 TApplication& Application();

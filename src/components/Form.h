@@ -40,6 +40,8 @@ public:
 
     void Show();
     void Close();
+    // Switches off every timer of the form: no event of it comes after.
+    void StopTimers();
 
     // Handlers by name; an empty function when there is no such handler.
     virtual TNotifyEvent FindNotifyHandler(std::string_view name);

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "Text.h"
+#include "Timer.h"
 #include "WindowClass.h"
 
 #include <algorithm>
@@ -25,6 +26,14 @@ void TForm::DetachWindow() noexcept
 {
     if (window_)
         UnlinkWindow(window_.get());
+}
+
+void TForm::StopTimers()
+{
+    for (const auto& component : components_) {
+        if (std::string_view(component->Kind()) == TTimer::kKind)
+            static_cast<TTimer&>(*component).SetEnabled(false);
+    }
 }
 
 void TForm::DoActivate()

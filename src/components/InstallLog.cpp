@@ -12,9 +12,11 @@ TInstallLog& InstallLog()
 
 void TInstallLog::Open(const std::wstring& path)
 {
-    // Adding only: lines from earlier runs stay, and others may read along.
-    file_.reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Adding only: lines from earlier runs stay. Others may read along, and
+    // other runs may add to the same file at once (one log on a share for a
+    // whole roll-out): every line goes to the end in a write of its own.
+    file_.reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_)
         throw ESystemError([&](const std::string& reason) {
             return "Cannot open the log file \"" + WideToUtf8(path) + "\". " + reason;
@@ -33,6 +35,8 @@ void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexc
         ::GetSystemTime(&now);
         const std::string line = rules::LogLine(
             {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, event);
+        // One request for the whole line, so that lines of runs writing at
+        // once never mix.
         DWORD written = 0;
         ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     } catch (...) {

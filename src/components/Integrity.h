@@ -2,10 +2,12 @@
 
 #include <string>
 
-// Whether the PE file at `path` holds the checksum its header states; false
-// as well when it cannot be opened or read. A download cut short or changed
-// on its way fails it.
-bool FileIsIntact(const std::wstring& path) noexcept;
+// Whether the PE file at `path` holds the checksum its header states: false
+// when it does not, as for a download cut short or changed on its way. A
+// file that cannot be opened or read is not known to be damaged: that is an
+// ESystemError with the system's reason (an access list that lets the file
+// run but not be read, say).
+bool FileIsIntact(const std::wstring& path);
 
 // The program's own executable, checked at start-up before anything is made.
-bool OwnFileIsIntact() noexcept;
+bool OwnFileIsIntact();

@@ -56,10 +56,13 @@ void TProgressBar::VisibilityChanged()
 
 TProgressBar::~TProgressBar()
 {
-    // The control's own procedure again before the window goes: nothing of
-    // ours runs for it while this is destroyed.
+    // The control's own procedure again before the window goes, but only
+    // while ours is the one installed: a procedure set over ours later (by
+    // a reader's hook, say) keeps its place and sees the window's end.
     if (window_) {
-        ::SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
+        const auto ours = reinterpret_cast<LONG_PTR>(&TProgressBar::CapturingProc);
+        if (::GetWindowLongPtrW(window_.get(), GWLP_WNDPROC) == ours)
+            ::SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
         UnlinkWindow(window_.get());
     }
 }
@@ -67,8 +70,12 @@ TProgressBar::~TProgressBar()
 LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     const TProgressBar* bar = LinkedObject<TProgressBar>(window);
-    if (!bar)
-        return ::DefWindowProcW(window, message, wParam, lParam);
+    if (!bar) {
+        // Still called through a procedure set over ours after the bar has
+        // gone: the control's own, which its class holds.
+        const auto controlProc = reinterpret_cast<WNDPROC>(::GetClassLongPtrW(window, GCLP_WNDPROC));
+        return ::CallWindowProcW(controlProc, window, message, wParam, lParam);
+    }
     return Application().HandleMessageSafely([&] {
         switch (message) {
         case WM_NCHITTEST:

@@ -48,3 +48,9 @@ bool TFileStream::Write(const void* data, size_t size)
     const BOOL ok = ::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr);
     return ok && written == size;
 }
+
+bool TFileStream::Close()
+{
+    const HANDLE file = file_.release();
+    return file == UniqueFile::Invalid() || ::CloseHandle(file);
+}

@@ -31,7 +31,11 @@ public:
 
     // Writes the bytes in one request; false when the system wrote fewer.
     bool Write(const void* data, size_t size);
-    void Close() { file_.reset(); }
+    // Closes the file; false when the system reports that the close failed,
+    // as a write it delayed may. An error path that never calls this gets
+    // the file closed all the same.
+    bool Close();
+    HANDLE Handle() const { return file_.get(); }
 
 private:
     UniqueFile file_;

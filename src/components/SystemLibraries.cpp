@@ -74,6 +74,7 @@ const OleAcc& OleAccFunctions()
             SystemProcedure<OleAcc::CreateStdAccessibleObjectProc>(oleacc, "CreateStdAccessibleObject"),
             SystemProcedure<OleAcc::AccessibleObjectFromWindowProc>(oleacc, "AccessibleObjectFromWindow"),
             SystemProcedure<OleAcc::SysAllocStringLenProc>(oleaut, "SysAllocStringLen"),
+            SystemProcedure<OleAcc::VariantClearProc>(oleaut, "VariantClear"),
         };
     }();
     return functions;

@@ -33,7 +33,7 @@ F SystemProcedure(HMODULE library, const char* procedure)
 bool InitCommonControlsFromSystem(DWORD classes);
 
 // What the screen-reader support calls in oleacc.dll, and the string
-// allocator of oleaut32.dll, both loaded from the system folder on first
+// allocator and VARIANT release of oleaut32.dll, both loaded from the system folder on first
 // use: a program nobody reads pays for neither. (IIDs come from __uuidof:
 // MinGW's liboleacc.a holds IID_IAccessible as code.)
 struct OleAcc {
@@ -41,11 +41,13 @@ struct OleAcc {
     using CreateStdAccessibleObjectProc = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
     using AccessibleObjectFromWindowProc = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
     using SysAllocStringLenProc = BSTR(WINAPI*)(const OLECHAR*, UINT);
+    using VariantClearProc = HRESULT(WINAPI*)(VARIANTARG*);
 
     LresultFromObjectProc lresultFromObject;
     CreateStdAccessibleObjectProc createStdAccessibleObject;
     AccessibleObjectFromWindowProc accessibleObjectFromWindow;
     SysAllocStringLenProc sysAllocStringLen;
+    VariantClearProc variantClear;
 };
 // An error with the system's reason when a library or function is missing.
 const OleAcc& OleAccFunctions();

@@ -55,8 +55,8 @@ void TTimer::SetProperty(const DescProperty& property)
 void TTimer::UpdateTimer()
 {
     ::KillTimer(window_.get(), kTimerId);
-    if (enabled_ && interval_ != 0 && onTimer_)
-        ::SetTimer(window_.get(), kTimerId, interval_, nullptr);
+    if (enabled_ && interval_ != 0 && onTimer_ && ::SetTimer(window_.get(), kTimerId, interval_, nullptr) == 0)
+        throw ESystemError([](const std::string& reason) { return "Cannot start the timer. " + reason; });
 }
 
 LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept

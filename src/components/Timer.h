@@ -13,7 +13,10 @@ public:
 
     bool Enabled() const { return enabled_; }
     // Switching on a timer that is on changes nothing; the period goes on.
+    // A timer the system will not start is an error with its reason.
     void SetEnabled(bool enabled);
+    // The hidden window its events come to.
+    HWND Handle() const { return window_.get(); }
 
     void SetProperty(const rules::DescProperty& property) override;
 

@@ -14,18 +14,21 @@
 namespace {
 
 // Deletes one of the companion's list pages; its absence is no error.
-void DeletePage(const std::wstring& page)
+// False when the page is still there.
+bool DeletePage(const std::wstring& page)
 {
     const std::string path = WideToUtf8(page);
     if (::DeleteFileW(page.c_str())) {
         InstallLog().Write({"page deleted: ", path});
-        return;
+        return true;
     }
     const DWORD reason = ::GetLastError();
-    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
+    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
         InstallLog().Write({"page already absent: ", path});
-    else
-        InstallLog().Write({"page not deleted: ", path, ": ", SystemText(reason)});
+        return true;
+    }
+    InstallLog().Write({"page not deleted: ", path, ": ", SystemText(reason)});
+    return false;
 }
 
 }  // namespace
@@ -40,6 +43,7 @@ void TForm1::InstallAll()
     lines.LoadFromBytes(manifest.Bytes());
     ProgressBar1->SetMax(static_cast<int>(lines.Count()));
     linesCounted_ = 0;
+    listPageKept_ = false;
     ProgressBar1->SetPosition(0);
     for (size_t i = 0; i < lines.Count(); ++i) {
         const std::string& line = lines[i];
@@ -54,8 +58,10 @@ void TForm1::InstallAll()
         lblCount->SetCaption(std::to_string(linesCounted_));
         Application().ProcessMessages();
     }
-    DeletePage(SkinsFolder + L"/skinlist.html");
-    DeletePage(SoundsFolder + L"/sounds.html");
+    // Both are tried: the companion rebuilds whichever list it finds gone.
+    const bool skinListGone = DeletePage(SkinsFolder + L"/skinlist.html");
+    const bool soundListGone = DeletePage(SoundsFolder + L"/sounds.html");
+    listPageKept_ = !skinListGone || !soundListGone;
     lblINfo->SetCaption("Finished!");
     lblEveryUser->SetVisible(true);
     ProgressBar1->SetVisible(false);
@@ -69,9 +75,12 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
     const TResourceStream item(Module(), resourceName, resourceType);
     {
         TFileStream file(filePath);
-        if (item.Size() != 0 && !file.Write(item.Memory(), item.Size())) {
+        bool whole = item.Size() == 0 || file.Write(item.Memory(), item.Size());
+        // A write the system delayed (to a file server, say) can still fail
+        // at the close.
+        whole = file.Close() && whole;
+        if (!whole) {
             // A cut-off archive or clip would only break the companion.
-            file.Close();
             ::DeleteFileW(filePath.c_str());
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
         }

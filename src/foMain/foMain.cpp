@@ -110,7 +110,7 @@ void TForm1::RecordedInstall()
 {
     try {
         InstallAll();
-        exitCode_ = rules::kInstalled;
+        exitCode_ = listPageKept_ ? rules::kPageKept : rules::kInstalled;
     } catch (const std::exception& error) {
         exitCode_ = rules::kRunStopped;
         InstallLog().Write({"error: ", rules::WithFullStop(error.what())});

@@ -40,7 +40,8 @@ public:
     HRGN WindowRegion = nullptr;
     // Without a window (/S): no pauses after the copies.
     void SetSilent(bool silent) { silent_ = silent; }
-    // What the process ends with: 0 once a run has installed everything.
+    // What the process ends with: 0 once a run has installed everything and
+    // deleted both list pages, 5 when a page could not be deleted.
     int ExitCode() const { return exitCode_; }
 
     void FormCreate(TObject* sender);
@@ -79,6 +80,8 @@ private:
     int exitCode_ = rules::kRunStopped;
     // Lines of the manifest the current run has counted; none before a run.
     int linesCounted_ = 0;
+    // The last run finished but could not delete a list page.
+    bool listPageKept_ = false;
     bool installing_ = false;
     TFormAccessibility accessibility_{*this};
 };

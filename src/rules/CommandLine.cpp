@@ -45,7 +45,8 @@ std::string UsageText()
            "/?\tshow this text\n"
            "\n"
            "Exit codes: 0 installed; 1 the install stopped on an error; "
-           "2 bad command line or log file; 3 unexpected error; 4 damaged installer.";
+           "2 bad command line or log file; 3 unexpected error; 4 damaged installer; "
+           "5 installed, but a list page could not be deleted.";
 }
 
 }  // namespace rules

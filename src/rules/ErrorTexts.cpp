@@ -12,6 +12,11 @@ std::string FileCreateErrorText(std::string_view fullPath, std::string_view syst
     return "Cannot create file \"" + std::string(fullPath) + "\". " + std::string(systemText);
 }
 
+std::string UnreadableInstallerText(std::string_view path, std::string_view systemText)
+{
+    return "Cannot read the installer's own file \"" + std::string(path) + "\". " + std::string(systemText);
+}
+
 std::string_view TrimSystemText(std::string_view text)
 {
     while (!text.empty()) {

@@ -13,8 +13,10 @@ std::string FileCreateErrorText(std::string_view fullPath, std::string_view syst
 
 inline constexpr std::string_view kStreamWriteErrorText = "Stream write error";
 inline constexpr std::string_view kNoAppDataFolderText = "Cannot find the application data folder";
-// The program's own file fails its checksum or cannot be read.
+// The program's own file fails its checksum.
 inline constexpr std::string_view kDamagedInstallerText = "This installer is damaged. Please download it again.";
+// The program's own file cannot be opened or read: not known to be damaged.
+std::string UnreadableInstallerText(std::string_view path, std::string_view systemText);
 
 // Cuts blanks, control characters and dots from the end of a system message.
 std::string_view TrimSystemText(std::string_view text);

@@ -9,6 +9,20 @@ enum ExitCode : int {
     kBadCommandLine = 2,   // bad command line, or the log cannot be written
     kUnexpectedError = 3,  // an error nothing caught
     kDamagedInstaller = 4, // the installer's own file is damaged
+    kPageKept = 5,         // every item installed, but a list page is still there
 };
+
+// What the log's last line says of the run after its exit code.
+constexpr const char* ExitCodeOutcome(int code)
+{
+    switch (code) {
+    case kInstalled:
+        return "installed";
+    case kPageKept:
+        return "installed, a list page kept";
+    default:
+        return "not installed";
+    }
+}
 
 }  // namespace rules

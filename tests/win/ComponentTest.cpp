@@ -1,14 +1,19 @@
 // The component layer: forms built from descriptions, drawn controls, the
-// timer and the standard error box.
+// timer, the standard error box, the file stream, the log and the program's
+// end.
 #include "../../src/components/Application.h"
 #include "../../src/components/Exceptions.h"
 #include "../../src/components/Form.h"
+#include "../../src/components/InstallLog.h"
 #include "../../src/components/ProgressBar.h"
+#include "../../src/components/Streams.h"
 #include "../../src/components/Timer.h"
+#include "../../src/rules/ManifestLines.h"
 #include "TestSupport.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <cstdint>
 #include <functional>
@@ -472,4 +477,159 @@ TEST(ComponentTest, BoxBeforeTheWindowExistsCarriesTheTitle)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].caption, L"Early Title");
     EXPECT_EQ(boxes.Boxes()[0].text, L"no window yet.");
+}
+
+// A timer the system will not start is a failed system call, not a window
+// that waits for good. Its window is destroyed behind its back.
+TEST(ComponentTest, TimerTheSystemWillNotStartIsAnError)
+{
+    TestForm form(Form("  object T: TTimer\n    Enabled = False\n    OnTimer = Tick\n  end\n"));
+    TTimer& timer = form.Component<TTimer>("T");
+    ASSERT_TRUE(::DestroyWindow(timer.Handle()));
+    try {
+        timer.SetEnabled(true);
+        FAIL() << "the timer was started";
+    } catch (const ESystemError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot start the timer. ", 0), 0u) << error.what();
+        EXPECT_NE(error.Code(), 0u);
+    }
+}
+
+namespace {
+
+WNDPROC procedureBeneathLater = nullptr;
+bool laterProcedureSawTheEnd = false;
+
+LRESULT CALLBACK LaterProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCDESTROY)
+        laterProcedureSawTheEnd = true;
+    return ::CallWindowProcW(procedureBeneathLater, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A procedure set over the bar's after ours (a reader's hook, say) keeps its
+// place when the bar goes, and sees the window's end.
+TEST(ComponentTest, ProgressBarLeavesAProcedureSetOverItsOwnInPlace)
+{
+    laterProcedureSawTheEnd = false;
+    {
+        TestForm form(Form("  object P: TProgressBar\n    Width = 100\n    Height = 10\n  end\n"));
+        const HWND bar = form.Component<TProgressBar>("P").Handle();
+        procedureBeneathLater = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProcedure)));
+        ASSERT_NE(procedureBeneathLater, nullptr);
+    }
+    EXPECT_TRUE(laterProcedureSawTheEnd) << "the bar put the control's procedure back over a later one";
+}
+
+// Every run adds to a log that other runs may hold open at the same time
+// (one log on a share for a whole roll-out): each line goes whole to the end.
+TEST(ComponentTest, LogIsSharedWithOtherRunsLineByLine)
+{
+    const TempFolder folder;
+    const std::wstring path = folder / L"deploy.log";
+    // Another run's log, held open for adding as ours does.
+    const UniqueFile other(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(other);
+    const auto otherWrites = [&](const std::string& line) {
+        DWORD written = 0;
+        ASSERT_TRUE(::WriteFile(other.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr));
+    };
+    otherWrites("other run starts\r\n");
+    TInstallLog log;
+    log.Open(path);
+    TInstallLog second;
+    second.Open(path);
+    log.Write({"ours ", "starts"});
+    otherWrites("other run ends\r\n");
+    second.Write({"a second run"});
+    log.Write({"ours ends"});
+    const std::vector<std::string> lines = rules::SplitLines(ReadBytes(path));
+    ASSERT_EQ(lines.size(), 5u) << ReadBytes(path);
+    EXPECT_EQ(lines[0], "other run starts");
+    EXPECT_TRUE(lines[1].ends_with("Z ours starts")) << lines[1];
+    EXPECT_EQ(lines[2], "other run ends");
+    EXPECT_TRUE(lines[3].ends_with("Z a second run")) << lines[3];
+    EXPECT_TRUE(lines[4].ends_with("Z ours ends")) << lines[4];
+}
+
+// A write the system delayed can fail when the file is closed (on a file
+// server, say): the close says so. Its handle is closed behind its back, so
+// that the real close fails.
+TEST(ComponentTest, FileWhoseCloseFailsIsNotWritten)
+{
+    const TempFolder folder;
+    TFileStream file(folder / L"target.mp3");
+    ASSERT_TRUE(file.Write("abc", 3));
+    ASSERT_TRUE(::CloseHandle(file.Handle()));
+    EXPECT_FALSE(file.Close());
+
+    TFileStream whole(folder / L"whole.mp3");
+    ASSERT_TRUE(whole.Write("abc", 3));
+    EXPECT_TRUE(whole.Close());
+    EXPECT_EQ(ReadBytes(folder / L"whole.mp3"), "abc");
+}
+
+namespace {
+
+// What a form saw while it was destroyed at the program's end.
+struct Teardown {
+    bool destroyed = false;
+    size_t ticks = 0;
+    HRESULT apartment = E_FAIL;  // entering it then: S_FALSE while still in it
+};
+Teardown teardown;
+
+// Its timer falls due before the program ends. Its destructor handles
+// messages, as leaving the apartment may, and looks at the apartment.
+class TeardownForm : public TestForm {
+public:
+    explicit TeardownForm(HMODULE module)
+        : TestForm(Form("  object T: TTimer\n    Interval = 1\n    OnTimer = Tick\n  end\n"), module)
+    {
+    }
+    ~TeardownForm() override
+    {
+        const size_t before = ticks.size();
+        Application().ProcessMessages();
+        teardown.ticks = ticks.size() - before;
+        teardown.apartment = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(teardown.apartment))
+            ::CoUninitialize();
+        teardown.destroyed = true;
+    }
+};
+
+bool TimerDue()
+{
+    return (HIWORD(::GetQueueStatus(QS_TIMER)) & QS_TIMER) != 0;
+}
+
+}  // namespace
+
+// The program's end stops the timers, destroys the forms, then leaves the
+// apartment: a tick due at the end starts nothing on a form being destroyed,
+// and a form can still release what a reader holds while it goes.
+TEST(ComponentTest, ShutdownStopsTimersThenDestroysFormsThenLeavesTheApartment)
+{
+    teardown = {};
+    TeardownForm& form = Application().CreateForm<TeardownForm>();
+    ASSERT_TRUE(Application().InSingleThreadedApartment());
+    ASSERT_TRUE(PumpUntil([&] { return !form.ticks.empty(); }, 10s)) << "the timer never ran";
+    // The next tick falls due; nothing handles it before the end.
+    const auto limit = Clock::now() + 10s;
+    while (!TimerDue() && Clock::now() < limit)
+        ::Sleep(1);
+    ASSERT_TRUE(TimerDue());
+    Application().Shutdown();
+    ASSERT_TRUE(teardown.destroyed);
+    EXPECT_EQ(teardown.ticks, 0u) << "a timer event ran while the form was destroyed";
+    EXPECT_EQ(teardown.apartment, S_FALSE) << "the apartment was left before the form was destroyed";
+    const HRESULT afterwards = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(afterwards))
+        ::CoUninitialize();
+    EXPECT_EQ(afterwards, S_OK) << "the apartment was not left";
 }

@@ -4,6 +4,7 @@
 #include "../../src/components/Exceptions.h"
 #include "../../src/components/Text.h"
 #include "../../src/foMain/foMain.h"
+#include "../../src/rules/ExitCodes.h"
 #include "../../src/rules/ManifestLines.h"
 #include "TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -242,6 +244,45 @@ TEST_F(InstallAllTest, EmptyManifestFinishesAtOnceAndDeletesThePages)
     EXPECT_EQ(form->ProgressBar1->Position(), 0);
     EXPECT_FALSE(PagesThere(*form));
     ExpectFinishedView(*form);
+}
+
+// A page another program holds open (as the companion may while it shows
+// its list) stays, and the run says so in its exit code; a page that was
+// never there is no fault. The window shows the same finished view.
+TEST_F(InstallAllTest, ListPageThatCannotBeDeletedEndsTheRunWithFive)
+{
+    struct Case {
+        const char* name;
+        bool pagesMade;
+        const wchar_t* heldPage;  // under the companion's folder; none
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"both deleted", true, nullptr, rules::kInstalled},
+        {"both already absent", false, nullptr, rules::kInstalled},
+        {"skin list held open", true, L"\\skins\\skinlist.html", rules::kPageKept},
+        {"sound list held open", true, L"\\sounds\\sounds.html", rules::kPageKept},
+    };
+    for (const Case& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        FormOverModule form(TestModulePath("module_pack"));
+        if (tested.pagesMade)
+            PutPages(*form);
+        UniqueFile held;
+        if (tested.heldPage) {
+            const std::wstring page = AppDataFolder() + L"\\Quorvel" + tested.heldPage;
+            held.reset(::CreateFileW(page.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
+        form->RecordedInstall();
+        EXPECT_EQ(form->ExitCode(), tested.exitCode);
+        EXPECT_TRUE(FileExists(form->SoundsFolder + L"\\Soft-Chime.mp3"));
+        ExpectFinishedView(*form);
+        for (const wchar_t* page : {L"\\skins\\skinlist.html", L"\\sounds\\sounds.html"}) {
+            const bool kept = tested.heldPage && std::wstring_view(page) == tested.heldPage;
+            EXPECT_EQ(FileExists(AppDataFolder() + L"\\Quorvel" + page), kept) << WideToUtf8(page);
+        }
+    }
 }
 
 TEST_F(InstallAllTest, LineOfNoKindCountsWithoutACopy)

@@ -1,6 +1,8 @@
 // The start-up check of the program's own file, on the real installer and on
 // copies of it changed the way a bad download or a tampered file would be.
+#include "../../src/components/Exceptions.h"
 #include "../../src/components/Integrity.h"
+#include "../../src/components/Text.h"
 #include "../../src/rules/PeChecksum.h"
 #include "TestSupport.h"
 
@@ -94,22 +96,41 @@ TEST(IntegrityFileTest, RealInstallerIsIntact)
     EXPECT_TRUE(FileIsIntact(InstallerExePath()));
 }
 
-TEST(IntegrityFileTest, MissingFileIsNotIntact)
+// A file that cannot be opened is not known to be damaged: the check says
+// why it could not look, in the system's words.
+TEST(IntegrityFileTest, FileThatCannotBeReadIsAnErrorWithTheSystemsReason)
 {
-    const TempFolder folder;
-    EXPECT_FALSE(FileIsIntact(folder / L"missing.exe"));
-}
-
-// The file cannot be read while another program holds it without sharing.
-TEST(IntegrityFileTest, FileThatCannotBeOpenedIsNotIntact)
-{
-    const TempFolder folder;
-    const std::wstring copy = folder / L"held.exe";
-    WriteBytes(copy, ReadBytes(InstallerExePath()));
-    ASSERT_TRUE(FileIsIntact(copy));
-    const UniqueFile held(::CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held);
-    EXPECT_FALSE(FileIsIntact(copy));
+    struct Case {
+        const char* name;
+        DWORD reason;
+        // Makes the file at `path` unreadable for as long as the result lives.
+        std::function<UniqueFile(const std::wstring& path)> prepare;
+    };
+    const Case cases[] = {
+        {"missing", ERROR_FILE_NOT_FOUND, [](const std::wstring&) { return UniqueFile(); }},
+        {"held open by another without sharing", ERROR_SHARING_VIOLATION, [](const std::wstring& path) {
+             WriteBytes(path, ReadBytes(InstallerExePath()));
+             EXPECT_TRUE(FileIsIntact(path));
+             UniqueFile held(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             EXPECT_TRUE(held);
+             return held;
+         }},
+    };
+    for (const Case& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        const TempFolder folder;
+        const std::wstring copy = folder / L"QuorvelBrimletPack.exe";
+        const UniqueFile held = tested.prepare(copy);
+        try {
+            FileIsIntact(copy);
+            ADD_FAILURE() << "the check gave an answer";
+        } catch (const ESystemError& error) {
+            EXPECT_EQ(error.Code(), tested.reason);
+            EXPECT_FALSE(SystemText(tested.reason).empty());
+            EXPECT_EQ(error.what(), "Cannot read the installer's own file \"" + WideToUtf8(copy) + "\". " +
+                                        SystemText(tested.reason));
+        }
+    }
 }
 
 // This test program's own file, found through the module it runs from.
