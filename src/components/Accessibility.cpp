@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <new>
-#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -178,7 +177,7 @@ public:
                 return S_FALSE;
             case Kind::Window:
                 if (const std::optional<int> percent = OwnProgress(found.window))
-                    return NewString(std::to_wstring(*percent) + L"%", value);
+                    return NewString(Utf8ToWide(std::to_string(*percent) + "%"), value);
                 return AskWindow(found.window, [&](IAccessible& object) { return object.get_accValue(SelfId(), value); });
             }
             return E_INVALIDARG;
@@ -458,7 +457,7 @@ private:
     IAccessible& Standard() const
     {
         if (!standard_)
-            throw std::runtime_error("no standard object");
+            throw Exception("no standard object");
         return *standard_;
     }
 
@@ -510,7 +509,9 @@ private:
         const auto high = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, FALSE, 0));
         const auto position = static_cast<int>(::SendMessageW(window, PBM_GETPOS, 0, 0));
         // Rounded down: 100% only once the bar is full.
-        return high > low ? static_cast<int>(100LL * (position - low) / (high - low)) : 0;
+        // In double, exact for any int range, without the library call a
+        // 64-bit division makes in 32-bit code.
+        return high > low ? static_cast<int>(100.0 * (double(position) - low) / (double(high) - low)) : 0;
     }
 
     // A text property: the out text starts empty.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exceptions.h"
 #include "Handles.h"
 
 #include <exception>
@@ -69,7 +70,7 @@ public:
         } catch (const std::exception& error) {
             HandleException(error);
         } catch (...) {
-            HandleException(std::runtime_error("Unknown error"));
+            HandleException(Exception("Unknown error"));
         }
         return 0;
     }

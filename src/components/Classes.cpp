@@ -1,5 +1,6 @@
 #include "Classes.h"
 
+#include "../rules/DecimalText.h"
 #include "Exceptions.h"
 #include "Form.h"
 #include "Text.h"
@@ -42,7 +43,7 @@ std::string TComponent::PropertyPath(const DescProperty& property) const
 int IntegerAsInt(const std::string& where, long long value, int low)
 {
     if (value < low || value > INT_MAX)
-        throw EComponentError(where + ": " + std::to_string(value) + " is out of range");
+        throw EComponentError(where + ": " + rules::DecimalText(value) + " is out of range");
     return static_cast<int>(value);
 }
 

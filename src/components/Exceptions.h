@@ -1,15 +1,16 @@
 #pragma once
 
+#include "../rules/Error.h"
+
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 
 // Errors raised by the component layer. The message is what the standard
 // error box shows, in UTF-8.
-class Exception : public std::runtime_error {
+class Exception : public rules::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using rules::Error::Error;
 };
 
 class EResNotFound : public Exception {

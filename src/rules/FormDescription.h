@@ -1,6 +1,7 @@
 #pragma once
 
-#include <stdexcept>
+#include "Error.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,8 @@ namespace rules {
 // ('' for a quote), with control characters outside the quotes as #<code>
 // joined to the quoted parts: 'first'#13#10'second'.
 
-struct DescriptionError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct DescriptionError : Error {
+    using Error::Error;
 };
 
 struct DescValue {

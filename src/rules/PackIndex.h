@@ -1,6 +1,7 @@
 #pragma once
 
-#include <stdexcept>
+#include "Error.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,8 @@ struct PackResource {
     std::string file;  // the manifest line that names it
 };
 
-struct PackError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct PackError : Error {
+    using Error::Error;
 };
 
 // Works out, with the same rules the installer uses at run time, which item

@@ -15,10 +15,15 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -632,4 +637,57 @@ TEST(ComponentTest, ShutdownStopsTimersThenDestroysFormsThenLeavesTheApartment)
     if (SUCCEEDED(afterwards))
         ::CoUninitialize();
     EXPECT_EQ(afterwards, S_OK) << "the apartment was not left";
+}
+
+namespace {
+
+// Sizes the compiler cannot see, so that it does not refuse them itself.
+volatile std::size_t tooManyInts = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(int) + 1;
+volatile std::size_t beyondAnyArray = static_cast<std::size_t>(-1) / sizeof(int) + 1;
+const char* volatile noText = nullptr;
+
+struct LibraryError {
+    const char* what;
+    std::function<void()> provoke;
+    const wchar_t* shown;
+};
+
+}  // namespace
+
+// The C++ library's errors come from the program's own stand-ins for its
+// error paths, with the library's words, and reach the standard error box
+// like any other error. None of them is the library's own reference-counted
+// kind.
+TEST(ComponentTest, LibraryErrorsReachTheErrorBoxWithTheLibrarysWords)
+{
+    const LibraryError cases[] = {
+        {"an element past a vector's end", [] { std::vector<int>().at(5); },
+         L"vector::_M_range_check: __n (which is 5) >= this->size() (which is 0)."},
+        {"a substring past a string's end", [] { (void)std::string("abc").substr(10); },
+         L"basic_string::substr: __pos (which is 10) > this->size() (which is 3)."},
+        {"a vector too long", [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); },
+         L"vector::reserve."},
+        {"a string too long", [] { std::string().reserve(std::string().max_size() + 1); },
+         L"basic_string::_M_create."},
+        {"a string from nothing", [] { (void)std::string(noText); },
+         L"basic_string: construction from null is not valid."},
+        {"more than memory can hold", [] { (void)std::allocator<int>().allocate(tooManyInts); },
+         L"std::bad_alloc."},
+        {"more than any array can hold", [] { (void)std::allocator<int>().allocate(beyondAnyArray); },
+         L"std::bad_array_new_length."},
+    };
+    for (const LibraryError& tested : cases) {
+        SCOPED_TRACE(tested.what);
+        try {
+            tested.provoke();
+            ADD_FAILURE() << "nothing was thrown";
+        } catch (const std::logic_error&) {
+            ADD_FAILURE() << "the library's own error was thrown";
+        } catch (const std::exception&) {
+        }
+        const MessageBoxWatcher boxes;
+        Application().Dispatch(tested.provoke);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, tested.shown);
+    }
 }
