@@ -430,9 +430,12 @@ TEST(ComponentTest, TerminateEndsTheLoopEvenWhenANestedLoopTookTheQuitMessage)
     MSG quit;
     ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     // Ends a loop that would otherwise wait for good.
-    ASSERT_NE(::SetTimer(nullptr, 0, 10000, &PostSafetyQuit), 0u);
+    const UINT_PTR safety = ::SetTimer(nullptr, 0, 10000, &PostSafetyQuit);
+    ASSERT_NE(safety, 0u);
     Application().Run();
     EXPECT_FALSE(safetyQuitPosted) << "the loop waited for a quit message after Terminate";
+    // Its quit message would end a later test's box at once.
+    ::KillTimer(nullptr, safety);
 }
 
 TEST(ComponentTest, ProgressBarPositionIsReadBackFromTheControl)
@@ -662,9 +665,9 @@ TEST(ComponentTest, LibraryErrorsReachTheErrorBoxWithTheLibrarysWords)
 {
     const LibraryError cases[] = {
         {"an element past a vector's end", [] { std::vector<int>().at(5); },
-         L"vector::_M_range_check: __n (which is 5) >= this->size() (which is 0)."},
+         L"vector::_M_range_check: __n (which is 5) >= this->size() (which is 0)"},
         {"a substring past a string's end", [] { (void)std::string("abc").substr(10); },
-         L"basic_string::substr: __pos (which is 10) > this->size() (which is 3)."},
+         L"basic_string::substr: __pos (which is 10) > this->size() (which is 3)"},
         {"a vector too long", [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); },
          L"vector::reserve."},
         {"a string too long", [] { std::string().reserve(std::string().max_size() + 1); },
