@@ -15,11 +15,12 @@ t=$SECONDS
 bash scripts/build.sh native
 # The two Windows builds side by side: their single-threaded link-time
 # optimised links and Wine-run test discovery leave a core idle otherwise.
-# Each log is printed once both have ended.
+# Each log is printed once both have ended. They take the build tools for this
+# machine from the native build just made, rather than each building its own.
 mkdir -p build
 build_pids=()
 for lane in x86 x64; do
-  bash scripts/build.sh "$lane" >"build/$lane.build.log" 2>&1 &
+  QV_HOST_TOOLS="$PWD/build/native" bash scripts/build.sh "$lane" >"build/$lane.build.log" 2>&1 &
   build_pids+=($!)
 done
 built=0
