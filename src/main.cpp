@@ -1,18 +1,18 @@
-#include "ProgramTitle.h"
-#include "UnexpectedError.h"
 #include "components/Application.h"
+#include "components/CodePages.h"
 #include "components/Exceptions.h"
 #include "components/Handles.h"
+#include "components/InstallLog.h"
 #include "components/Integrity.h"
 #include "components/Streams.h"
 #include "components/SystemLibraries.h"
-#include "components/Text.h"
-#include "components/InstallLog.h"
 #include "foMain/foMain.h"
+#include "ProgramTitle.h"
 #include "rules/CommandLine.h"
-#include "rules/ExitCodes.h"
 #include "rules/ErrorTexts.h"
+#include "rules/ExitCodes.h"
 #include "rules/FileVersion.h"
+#include "UnexpectedError.h"
 
 #include <shellapi.h>
 

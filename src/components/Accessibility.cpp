@@ -1,11 +1,14 @@
+// The COM object screen readers talk to for a form's client area, and its
+// hand-over in answer to WM_GETOBJECT. What it lists and how a reader walks
+// it is the form's (AccessibleChildren.cpp).
 #include "Accessibility.h"
 
 #include "Application.h"
+#include "CodePages.h"
 #include "Form.h"
+#include "ProgressBar.h"
 #include "SystemLibraries.h"
-#include "Text.h"
 
-#include <commctrl.h>
 #include <ole2.h>
 #include <oleacc.h>
 
@@ -155,32 +158,22 @@ public:
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) noexcept override
     {
         return Text(id, name, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return owner.Name ? NewString(owner.Name(), name) : Standard().get_accName(SelfId(), name);
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return NewString(found.item->name(), name);
-            case Kind::Window:
-                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accName(SelfId(), name); });
-            }
-            return E_INVALIDARG;
+            if (found.kind == Kind::Self && owner.Name)
+                return NewString(owner.Name(), name);
+            return System(found, [&](IAccessible& object) { return object.get_accName(SelfId(), name); });
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* value) noexcept override
     {
-        return Text(id, value, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().get_accValue(SelfId(), value);
-            case Kind::Listed:
+        return Text(id, value, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
+            if (found.kind == Kind::Listed)
                 return S_FALSE;
-            case Kind::Window:
-                if (const std::optional<int> percent = OwnProgress(found.window))
-                    return NewString(Utf8ToWide(std::to_string(*percent) + "%"), value);
-                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accValue(SelfId(), value); });
-            }
-            return E_INVALIDARG;
+            if (const TProgressBar* bar = OwnProgressBar(owner, found))
+                return NewString(Utf8ToWide(std::to_string(bar->Percent()) + "%"), value);
+            return System(found, [&](IAccessible& object) { return object.get_accValue(SelfId(), value); });
         });
     }
 
@@ -191,33 +184,23 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) noexcept override
     {
-        return Number(id, role, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
+        return Number(id, role, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
+            if (found.kind == Kind::Self)
                 return I4(role, ROLE_SYSTEM_DIALOG);
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return I4(role, found.item->role);
-            case Kind::Window:
-                if (OwnProgress(found.window))
-                    return I4(role, ROLE_SYSTEM_PROGRESSBAR);
-                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accRole(SelfId(), role); });
-            }
-            return E_INVALIDARG;
+            if (OwnProgressBar(owner, found))
+                return I4(role, ROLE_SYSTEM_PROGRESSBAR);
+            return System(found, [&](IAccessible& object) { return object.get_accRole(SelfId(), role); });
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) noexcept override
     {
         return Number(id, state, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().get_accState(SelfId(), state);
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return I4(state, found.item->button ? 0 : STATE_SYSTEM_READONLY);
-            case Kind::Window:
-                return AskWindow(found.window, [&](IAccessible& object) { return object.get_accState(SelfId(), state); });
-            }
-            return E_INVALIDARG;
+            return System(found, [&](IAccessible& object) { return object.get_accState(SelfId(), state); });
         });
     }
 
@@ -233,30 +216,18 @@ public:
         *file = nullptr;
         *topic = 0;
         return ForChild(id, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().get_accHelpTopic(file, SelfId(), topic);
-            case Kind::Listed:
-            case Kind::Window:
+            if (found.kind != Kind::Self)
                 return E_NOTIMPL;
-            }
-            return E_INVALIDARG;
+            return Standard().get_accHelpTopic(file, SelfId(), topic);
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* shortcut) noexcept override
     {
         return Text(id, shortcut, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().get_accKeyboardShortcut(SelfId(), shortcut);
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return found.item->shortcut.empty() ? S_FALSE : NewString(found.item->shortcut, shortcut);
-            case Kind::Window:
-                return AskWindow(found.window,
-                                 [&](IAccessible& object) { return object.get_accKeyboardShortcut(SelfId(), shortcut); });
-            }
-            return E_INVALIDARG;
+            return System(found, [&](IAccessible& object) { return object.get_accKeyboardShortcut(SelfId(), shortcut); });
         });
     }
 
@@ -291,31 +262,18 @@ public:
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) noexcept override
     {
         return Text(id, action, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().get_accDefaultAction(SelfId(), action);
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return found.item->button ? NewString(L"Press", action) : S_FALSE;
-            case Kind::Window:
-                return AskWindow(found.window,
-                                 [&](IAccessible& object) { return object.get_accDefaultAction(SelfId(), action); });
-            }
-            return E_INVALIDARG;
+            return System(found, [&](IAccessible& object) { return object.get_accDefaultAction(SelfId(), action); });
         });
     }
 
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) noexcept override
     {
         return ForChild(id, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().accSelect(flags, SelfId());
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return DISP_E_MEMBERNOTFOUND;
-            case Kind::Window:
-                return AskWindow(found.window, [&](IAccessible& object) { return object.accSelect(flags, SelfId()); });
-            }
-            return E_INVALIDARG;
+            return System(found, [&](IAccessible& object) { return object.accSelect(flags, SelfId()); });
         });
     }
 
@@ -325,21 +283,15 @@ public:
             return E_POINTER;
         *left = *top = *width = *height = 0;
         return ForChild(id, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
+            if (found.kind == Kind::Self)
                 return Standard().accLocation(left, top, width, height, SelfId());
-            case Kind::Listed:
-            case Kind::Window: {
-                RECT box = owner.BoundsOf(found);
-                ::MapWindowPoints(owner.form_.Handle(), nullptr, reinterpret_cast<POINT*>(&box), 2);
-                *left = box.left;
-                *top = box.top;
-                *width = box.right - box.left;
-                *height = box.bottom - box.top;
-                return S_OK;
-            }
-            }
-            return E_INVALIDARG;
+            RECT box = owner.BoundsOf(found);
+            ::MapWindowPoints(owner.form_.Handle(), nullptr, reinterpret_cast<POINT*>(&box), 2);
+            *left = box.left;
+            *top = box.top;
+            *width = box.right - box.left;
+            *height = box.bottom - box.top;
+            return S_OK;
         });
     }
 
@@ -352,42 +304,20 @@ public:
             return E_POINTER;
         end->vt = VT_EMPTY;
         return Guarded([&](TFormAccessibility& owner) -> HRESULT {
-            const std::vector<Child> children = owner.Children();
-            const auto count = static_cast<LONG>(children.size());
-            if (!IsChildId(start) || start.lVal < 0 || start.lVal > count)
+            if (!IsChildId(start))
                 return E_INVALIDARG;
-            const LONG from = start.lVal;
-            const bool fromSelf = from == CHILDID_SELF;
-            LONG to = 0;  // none that way
-            switch (direction) {
-            case NAVDIR_FIRSTCHILD:
-            case NAVDIR_LASTCHILD:
-                if (!fromSelf)
-                    return E_INVALIDARG;  // the children have none
-                if (count > 0)
-                    to = direction == NAVDIR_FIRSTCHILD ? 1 : count;
+            const TFormAccessibility::Step step = owner.Walk(start.lVal, direction);
+            switch (step.kind) {
+            case TFormAccessibility::Step::Kind::Invalid:
                 break;
-            case NAVDIR_NEXT:
-            case NAVDIR_PREVIOUS:
-            case NAVDIR_UP:
-            case NAVDIR_DOWN:
-            case NAVDIR_LEFT:
-            case NAVDIR_RIGHT:
-                if (fromSelf)
-                    return Standard().accNavigate(direction, start, end);
-                if (direction == NAVDIR_NEXT)
-                    to = from < count ? from + 1 : 0;
-                else if (direction == NAVDIR_PREVIOUS)
-                    to = from - 1;
-                else
-                    to = owner.Beside(children, from, direction);
-                break;
-            default:
-                return E_INVALIDARG;
-            }
-            if (to == 0)
+            case TFormAccessibility::Step::Kind::System:
+                return Standard().accNavigate(direction, start, end);
+            case TFormAccessibility::Step::Kind::None:
                 return S_FALSE;
-            return I4(end, to);
+            case TFormAccessibility::Step::Kind::To:
+                return I4(end, step.to);
+            }
+            return E_INVALIDARG;
         });
     }
 
@@ -415,20 +345,14 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) noexcept override
     {
         return ForChild(id, [&](TFormAccessibility& owner, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return Standard().accDoDefaultAction(SelfId());
-            case Kind::Listed:
-                if (!found.item->button)
-                    return DISP_E_MEMBERNOTFOUND;
-                // Runs later, from the form's message loop: the click and
-                // any error box it shows never wait inside the reader's call.
-                owner.form_.PostClick(*found.item->button);
-                return S_OK;
-            case Kind::Window:
-                return AskWindow(found.window, [&](IAccessible& object) { return object.accDoDefaultAction(SelfId()); });
-            }
-            return E_INVALIDARG;
+            if (found.kind != Kind::Listed)
+                return System(found, [&](IAccessible& object) { return object.accDoDefaultAction(SelfId()); });
+            if (!found.item->button)
+                return DISP_E_MEMBERNOTFOUND;
+            // Runs later, from the form's message loop: the click and any
+            // error box it shows never wait inside the reader's call.
+            owner.form_.PostClick(*found.item->button);
+            return S_OK;
         });
     }
 
@@ -488,30 +412,39 @@ private:
         return object ? ask(*object) : E_FAIL;
     }
 
-    // A progress bar's value in percent, where the system's object for its
-    // window gives no role (Wine's give none) and so this object answers
-    // for it; none for any other window.
-    static std::optional<int> OwnProgress(HWND window)
+    // What the system's objects answer: the standard object for the client
+    // object itself, the window's own object for a native child window.
+    template <class F>
+    HRESULT System(const Child& found, F&& ask)
     {
-        wchar_t className[32] = {};
-        ::GetClassNameW(window, className, 32);
-        if (std::wstring_view(className) != PROGRESS_CLASSW)
-            return std::nullopt;
-        if (const ComRef<IAccessible> object = WindowObject(window)) {
+        switch (found.kind) {
+        case Kind::Self:
+            return ask(Standard());
+        case Kind::Window:
+            return AskWindow(found.window, ask);
+        case Kind::Listed:
+            break;
+        }
+        return E_INVALIDARG;
+    }
+
+    // The form's progress bar, where the system's object for its window gives
+    // no role (Wine's give none) and so this object answers for it; none for
+    // any other child.
+    static const TProgressBar* OwnProgressBar(const TFormAccessibility& owner, const Child& found)
+    {
+        const TProgressBar* bar = found.kind == Kind::Window ? owner.ProgressBarOf(found.window) : nullptr;
+        if (!bar)
+            return nullptr;
+        if (const ComRef<IAccessible> object = WindowObject(found.window)) {
             VARIANT role{};
             const bool hasRole = SUCCEEDED(object->get_accRole(SelfId(), &role)) && role.vt != VT_EMPTY;
             // A role may come as a string of the system's, which is ours to free.
             OleAccFunctions().variantClear(&role);
             if (hasRole)
-                return std::nullopt;
+                return nullptr;
         }
-        const auto low = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, TRUE, 0));
-        const auto high = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, FALSE, 0));
-        const auto position = static_cast<int>(::SendMessageW(window, PBM_GETPOS, 0, 0));
-        // Rounded down: 100% only once the bar is full.
-        // In double, exact for any int range, without the library call a
-        // 64-bit division makes in 32-bit code.
-        return high > low ? static_cast<int>(100.0 * (double(position) - low) / (double(high) - low)) : 0;
+        return bar;
     }
 
     // A text property: the out text starts empty.
@@ -529,15 +462,9 @@ private:
                          HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) noexcept
     {
         return Text(id, out, [&](TFormAccessibility&, const Child& found) -> HRESULT {
-            switch (found.kind) {
-            case Kind::Self:
-                return (Standard().*property)(SelfId(), out);
-            case Kind::Listed:
+            if (found.kind == Kind::Listed)
                 return S_FALSE;
-            case Kind::Window:
-                return AskWindow(found.window, [&](IAccessible& object) { return (object.*property)(SelfId(), out); });
-            }
-            return E_INVALIDARG;
+            return System(found, [&](IAccessible& object) { return (object.*property)(SelfId(), out); });
         });
     }
 
@@ -560,138 +487,6 @@ void TFormAccessibility::ClientRelease::operator()(AccessibleClient* client) con
 {
     client->Disconnect();
     client->Release();
-}
-
-TFormAccessibility::TFormAccessibility(TForm& form) : form_(form) {}
-
-TFormAccessibility::~TFormAccessibility()
-{
-    // Cut off first: a reader's call that comes now is answered "not
-    // connected", never from members half destroyed.
-    client_.reset();
-}
-
-void TFormAccessibility::AddText(const TLabel& label)
-{
-    items_.push_back(Item{&label, ROLE_SYSTEM_STATICTEXT, [&label] { return AnsiToWide(label.Caption()); },
-                          nullptr, {}});
-}
-
-void TFormAccessibility::AddButton(TGraphicControl& control, std::wstring name, std::wstring shortcut)
-{
-    items_.push_back(Item{&control, ROLE_SYSTEM_PUSHBUTTON, [name] { return name; }, &control, std::move(shortcut)});
-}
-
-std::vector<TFormAccessibility::Child> TFormAccessibility::Children() const
-{
-    std::vector<Child> children;
-    for (const Item& item : items_) {
-        if (item.control->Visible())
-            children.push_back(Child{Child::Kind::Listed, &item, nullptr});
-    }
-    if (const HWND window = form_.Handle()) {
-        // By the window's own flag, as the controls go by theirs: a form not
-        // on the screen yet lists what it will show.
-        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (::GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE)
-                children.push_back(Child{Child::Kind::Window, nullptr, child});
-        }
-    }
-    return children;
-}
-
-std::optional<TFormAccessibility::Child> TFormAccessibility::ChildById(LONG id) const
-{
-    if (id == CHILDID_SELF)
-        return Child{};
-    const std::vector<Child> children = Children();
-    if (id < 0 || id > static_cast<LONG>(children.size()))
-        return std::nullopt;
-    return children[static_cast<size_t>(id) - 1];
-}
-
-RECT TFormAccessibility::BoundsOf(const Child& child) const
-{
-    switch (child.kind) {
-    case Child::Kind::Listed:
-        return child.item->control->BoundsRect();
-    case Child::Kind::Window: {
-        RECT box{};
-        ::GetWindowRect(child.window, &box);
-        ::MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&box), 2);
-        return box;
-    }
-    case Child::Kind::Self:
-        break;
-    }
-    RECT client{};
-    ::GetClientRect(form_.Handle(), &client);
-    return client;
-}
-
-LONG TFormAccessibility::Beside(const std::vector<Child>& children, LONG from, LONG direction) const
-{
-    const RECT start = BoundsOf(children[static_cast<size_t>(from) - 1]);
-    LONG nearest = 0;
-    LONG nearestGap = 0;
-    for (LONG id = 1; id <= static_cast<LONG>(children.size()); ++id) {
-        if (id == from)
-            continue;
-        const RECT box = BoundsOf(children[static_cast<size_t>(id) - 1]);
-        const bool sharesColumns = box.left < start.right && start.left < box.right;
-        const bool sharesRows = box.top < start.bottom && start.top < box.bottom;
-        LONG gap = -1;
-        switch (direction) {
-        case NAVDIR_UP:
-            gap = sharesColumns ? start.top - box.bottom : -1;
-            break;
-        case NAVDIR_DOWN:
-            gap = sharesColumns ? box.top - start.bottom : -1;
-            break;
-        case NAVDIR_LEFT:
-            gap = sharesRows ? start.left - box.right : -1;
-            break;
-        case NAVDIR_RIGHT:
-            gap = sharesRows ? box.left - start.right : -1;
-            break;
-        default:
-            break;
-        }
-        if (gap >= 0 && (nearest == 0 || gap < nearestGap)) {
-            nearest = id;
-            nearestGap = gap;
-        }
-    }
-    return nearest;
-}
-
-std::optional<LONG> TFormAccessibility::ListedId(const TControl& control) const
-{
-    LONG id = 1;
-    for (const Item& item : items_) {
-        if (item.control == &control)
-            return id;
-        if (item.control->Visible())
-            ++id;
-    }
-    return std::nullopt;
-}
-
-LONG TFormAccessibility::IdOf(const TControl& control) const
-{
-    const std::optional<LONG> id = ListedId(control);
-    return id && control.Visible() ? *id : CHILDID_SELF;
-}
-
-std::optional<LONG> TFormAccessibility::IdOfWindow(HWND window) const
-{
-    const std::vector<Child> children = Children();
-    for (size_t index = 0; index < children.size(); ++index) {
-        const HWND child = children[index].window;
-        if (child && (child == window || ::IsChild(child, window)))
-            return static_cast<LONG>(index + 1);
-    }
-    return std::nullopt;
 }
 
 std::optional<LRESULT> TFormAccessibility::AnswerGetObject(WPARAM wParam, LPARAM lParam) noexcept
@@ -719,24 +514,4 @@ std::optional<LRESULT> TFormAccessibility::AnswerGetObject(WPARAM wParam, LPARAM
     } catch (...) {
         return std::nullopt;
     }
-}
-
-void TFormAccessibility::ControlChanged(const TControl& control, TControlChange change) noexcept
-{
-    const HWND window = form_.Handle();
-    if (!window)
-        return;
-    const std::optional<LONG> id = ListedId(control);
-    if (!id)
-        return;
-    // A hidden control is not listed: its caption changes nothing readers see.
-    if (change == TControlChange::Caption) {
-        if (control.Visible())
-            ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, *id);
-        return;
-    }
-    // The id is where the control is listed while it shows; the children
-    // after it move up or down by one.
-    ::NotifyWinEvent(control.Visible() ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, window, OBJID_CLIENT, *id);
-    ::NotifyWinEvent(EVENT_OBJECT_REORDER, window, OBJID_CLIENT, CHILDID_SELF);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TForm;
+class TProgressBar;
 class AccessibleClient;
 
 // What screen readers are told of a form. Its client area answers with an
@@ -34,6 +35,9 @@ public:
     // A drawn control read as a push button; its default action is a click,
     // posted to the form: the reader's call returns at once.
     void AddButton(TGraphicControl& control, std::wstring name, std::wstring shortcut = {});
+    // A progress bar of the form, read as a progress bar with its value in
+    // percent where the system's object for its window tells nothing.
+    void AddProgressBar(const TProgressBar& bar);
 
     // The answer to WM_GETOBJECT; none when the system's own answer stands.
     std::optional<LRESULT> AnswerGetObject(WPARAM wParam, LPARAM lParam) noexcept;
@@ -66,10 +70,17 @@ private:
     std::optional<Child> ChildById(LONG id) const;
     // Where a child is, in the client area's pixels.
     RECT BoundsOf(const Child& child) const;
-    // The nearest child wholly past child `from`'s edge in a direction of
-    // the screen (NAVDIR_UP ...) that shares columns (up, down) or rows
-    // (left, right) with it; the first listed among equals; 0 for none.
-    LONG Beside(const std::vector<Child>& children, LONG from, LONG direction) const;
+    // Where a reader's walk from child `from` (CHILDID_SELF: the client
+    // object) leads in `direction` (NAVDIR_NEXT ...): first, next, previous
+    // and last over the numbering; up, down, left and right to the nearest
+    // child wholly past that edge that shares columns or rows with it. The
+    // client object's own siblings are the system's to find.
+    struct Step {
+        enum class Kind { Invalid, System, None, To };
+        Kind kind;
+        LONG to = 0;  // To
+    };
+    Step Walk(LONG from, LONG direction) const;
     // Where a listed control is, or would be, while it shows; none for a
     // control not listed.
     std::optional<LONG> ListedId(const TControl& control) const;
@@ -77,6 +88,8 @@ private:
     LONG IdOf(const TControl& control) const;
     // The number of the native child window that is or holds `window`.
     std::optional<LONG> IdOfWindow(HWND window) const;
+    // The progress bar added for this window; none for another.
+    const TProgressBar* ProgressBarOf(HWND window) const;
 
     struct ClientRelease {
         void operator()(AccessibleClient* client) const noexcept;
@@ -84,5 +97,6 @@ private:
 
     TForm& form_;
     std::vector<Item> items_;
+    std::vector<const TProgressBar*> bars_;
     std::unique_ptr<AccessibleClient, ClientRelease> client_;  // our reference
 };

@@ -1,9 +1,9 @@
 #include "Application.h"
 
 #include "../rules/ErrorTexts.h"
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "Form.h"
-#include "Text.h"
 #include "WindowClass.h"
 
 #include <objbase.h>

@@ -1,9 +1,9 @@
 #include "Controls.h"
 
 #include "../rules/BitmapFile.h"
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "Form.h"
-#include "Text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes.h"
+#include "Component.h"
 #include "Graphics.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Exceptions.h"
 
 #include "../rules/ErrorTexts.h"
-#include "Text.h"
+#include "CodePages.h"
 
 std::string SystemText(unsigned long code)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes.h"
+#include "Component.h"
 #include "Controls.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "CodePages.h"
 #include "Exceptions.h"
-#include "Text.h"
 #include "Timer.h"
 #include "WindowClass.h"
 

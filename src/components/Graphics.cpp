@@ -1,7 +1,7 @@
 #include "Graphics.h"
 
-#include "Classes.h"
-#include "Text.h"
+#include "CodePages.h"
+#include "Component.h"
 
 using rules::DescValue;
 

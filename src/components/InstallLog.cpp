@@ -1,8 +1,8 @@
 #include "InstallLog.h"
 
-#include "Exceptions.h"
-#include "Text.h"
 #include "../rules/LogLines.h"
+#include "CodePages.h"
+#include "Exceptions.h"
 
 TInstallLog& InstallLog()
 {

@@ -2,9 +2,9 @@
 
 #include "../rules/ErrorTexts.h"
 #include "../rules/PeChecksum.h"
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "Handles.h"
-#include "Text.h"
 
 #include <optional>
 #include <string_view>

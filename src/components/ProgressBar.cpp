@@ -1,9 +1,9 @@
 #include "ProgressBar.h"
 
 #include "Application.h"
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "SystemLibraries.h"
-#include "Text.h"
 #include "WindowClass.h"
 
 #include <commctrl.h>
@@ -22,6 +22,19 @@ int TProgressBar::Position() const
     if (window_)
         return static_cast<int>(::SendMessageW(window_.get(), PBM_GETPOS, 0, 0));
     return position_;
+}
+
+int TProgressBar::Percent() const
+{
+    int low = 0;
+    int high = max_;
+    if (window_) {
+        low = static_cast<int>(::SendMessageW(window_.get(), PBM_GETRANGE, TRUE, 0));
+        high = static_cast<int>(::SendMessageW(window_.get(), PBM_GETRANGE, FALSE, 0));
+    }
+    // In double, exact for any int range, without the library call a 64-bit
+    // division makes in 32-bit code.
+    return high > low ? static_cast<int>(100.0 * (double(Position()) - low) / (double(high) - low)) : 0;
 }
 
 void TProgressBar::SetPosition(int position)

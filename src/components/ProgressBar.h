@@ -14,6 +14,9 @@ public:
     // Read back from the control while it exists.
     int Position() const;
     void SetPosition(int position);
+    // The position within the range in percent, rounded down: 100 only once
+    // the bar is full.
+    int Percent() const;
 
     void SetProperty(const rules::DescProperty& property) override;
     void SetBounds(int left, int top, int width, int height) override;

@@ -1,8 +1,8 @@
 #include "Streams.h"
 
 #include "../rules/ErrorTexts.h"
+#include "CodePages.h"
 #include "Exceptions.h"
-#include "Text.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "SystemLibraries.h"
 
+#include "CodePages.h"
 #include "Exceptions.h"
-#include "Text.h"
 
 #include <commctrl.h>
 

@@ -1,8 +1,8 @@
 #include "Timer.h"
 
 #include "Application.h"
+#include "CodePages.h"
 #include "Exceptions.h"
-#include "Text.h"
 #include "WindowClass.h"
 
 using rules::DescProperty;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes.h"
+#include "Component.h"
 #include "Handles.h"
 
 // A timer with a hidden message window of its own: timer 1 on that window

@@ -1,8 +1,8 @@
 #include "foMain.h"
 
+#include "../components/CodePages.h"
 #include "../components/Exceptions.h"
 #include "../components/InstallLog.h"
-#include "../components/Text.h"
 
 #include <shlobj.h>
 

@@ -1,11 +1,11 @@
 #include "foMain.h"
 
 #include "../components/Application.h"
+#include "../components/CodePages.h"
 #include "../components/Exceptions.h"
 #include "../components/InstallLog.h"
-#include "../components/StringList.h"
 #include "../components/Streams.h"
-#include "../components/Text.h"
+#include "../components/StringList.h"
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
 

@@ -1,8 +1,7 @@
-// The window for those who do not see it: what screen readers are told of
-// it, and the keys that close it.
+// The window for those who do not see it: what screen readers are told of it.
 #include "foMain.h"
 
-#include "../components/Text.h"
+#include "../components/CodePages.h"
 
 void TForm1::ListForScreenReaders()
 {
@@ -11,6 +10,7 @@ void TForm1::ListForScreenReaders()
     accessibility_.AddButton(*Label1, L"Close", L"Esc");
     for (const TLabel* label : {lblQuorvel, Label2, lblINfo, lblFinished, lblCount, lblEveryUser})
         accessibility_.AddText(*label);
+    accessibility_.AddProgressBar(*ProgressBar1);
 }
 
 void TForm1::ControlChanged(TControl& control, TControlChange change)
@@ -21,12 +21,4 @@ void TForm1::ControlChanged(TControl& control, TControlChange change)
 std::optional<LRESULT> TForm1::OnGetObject(WPARAM wParam, LPARAM lParam)
 {
     return accessibility_.AnswerGetObject(wParam, lParam);
-}
-
-std::optional<LRESULT> TForm1::OnKeyDown(WPARAM key)
-{
-    // Escape closes the window the way the system's close command does.
-    if (key == VK_ESCAPE)
-        return ::SendMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    return std::nullopt;
 }

@@ -144,6 +144,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return answer ? *answer : TForm::HandleMessage(message, wParam, lParam);
 }
 
+std::optional<LRESULT> TForm1::OnKeyDown(WPARAM key)
+{
+    // Escape closes the window the way the system's close command does.
+    if (key == VK_ESCAPE)
+        return ::SendMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return std::nullopt;
+}
+
 void TForm1::CreateWnd()
 {
     TForm::CreateWnd();

@@ -69,8 +69,8 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // What screen readers are told of the window, and the keys that close
-    // it (ScreenReaders.cpp). The answers are none where the form's own
+    // What screen readers are told of the window (ScreenReaders.cpp), and
+    // the key that closes it. The answers are none where the form's own
     // handling stands.
     void ListForScreenReaders();
     std::optional<LRESULT> OnGetObject(WPARAM wParam, LPARAM lParam);

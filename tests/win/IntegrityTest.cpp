@@ -1,8 +1,8 @@
 // The start-up check of the program's own file, on the real installer and on
 // copies of it changed the way a bad download or a tampered file would be.
+#include "../../src/components/CodePages.h"
 #include "../../src/components/Exceptions.h"
 #include "../../src/components/Integrity.h"
-#include "../../src/components/Text.h"
 #include "../../src/rules/PeChecksum.h"
 #include "TestSupport.h"
 

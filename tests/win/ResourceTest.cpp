@@ -1,8 +1,8 @@
 // Lookups in the real installer's payload, read as a data module.
+#include "../../src/components/CodePages.h"
 #include "../../src/components/Exceptions.h"
-#include "../../src/components/StringList.h"
 #include "../../src/components/Streams.h"
-#include "../../src/components/Text.h"
+#include "../../src/components/StringList.h"
 #include "../../src/rules/PackLine.h"
 #include "TestSupport.h"
 

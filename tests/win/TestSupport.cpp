@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "../../src/components/Application.h"
-#include "../../src/components/Text.h"
+#include "../../src/components/CodePages.h"
 #include "../../src/foMain/foMain.h"
 
 #include <shlobj.h>

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "CodePages.h"
 
 #include <windows.h>
 

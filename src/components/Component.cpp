@@ -1,9 +1,9 @@
-#include "Classes.h"
+#include "Component.h"
 
 #include "../rules/DecimalText.h"
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "Form.h"
-#include "Text.h"
 
 using rules::DescProperty;
 using rules::DescValue;
