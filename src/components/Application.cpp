@@ -8,8 +8,6 @@
 
 #include <objbase.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";
@@ -170,22 +168,6 @@ void TApplication::FormDestroyed(const TForm& form)
         activeForm_ = nullptr;
     if (mainForm_ == &form)
         mainForm_ = nullptr;
-}
-
-void TApplication::MoveLoopExited()
-{
-    inMoveLoop_ = false;
-    // Posted, not sent: what was held runs from the loop that called the
-    // move, once the move's own call chain has returned.
-    for (HWND window : heldForMove_)
-        ::PostMessageW(window, kMoveEnded, 0, 0);
-    heldForMove_.clear();
-}
-
-void TApplication::HoldUntilMoveEnds(HWND window)
-{
-    if (std::find(heldForMove_.begin(), heldForMove_.end(), window) == heldForMove_.end())
-        heldForMove_.push_back(window);
 }
 
 void TApplication::HandleException(const std::exception& error) noexcept

@@ -87,17 +87,6 @@ public:
     // icon.
     void ShowException(const std::string& utf8Message);
 
-    // The system's move loop of a form being dragged. Timer events that fall
-    // due inside it wait until it has ended (HoldUntilMoveEnds): a handler
-    // run inside the loop and pumping messages itself would take the loop's
-    // own mouse messages, and the window would stay stuck to the mouse.
-    bool InMoveLoop() const { return inMoveLoop_; }
-    void MoveLoopEntered() { inMoveLoop_ = true; }
-    void MoveLoopExited();
-    // Posts kMoveEnded to `window` once the current move loop has ended.
-    void HoldUntilMoveEnds(HWND window);
-    static constexpr UINT kMoveEnded = WM_APP + 1;
-
     // Runs the form's OnActivate when it is another form than the one that
     // last became active: switching to another program and back raises
     // nothing.
@@ -130,9 +119,7 @@ private:
     TForm* mainForm_ = nullptr;
     TForm* activeForm_ = nullptr;
     bool terminated_ = false;
-    bool inMoveLoop_ = false;
     bool showBoxes_ = true;
-    std::vector<HWND> heldForMove_;  // timers' windows, told when the move ends
 
     class Apartment {
     public:

@@ -137,10 +137,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Application().Dispatch([this] { Close(); });
         return 0;
     case WM_ENTERSIZEMOVE:
-        Application().MoveLoopEntered();
+        TTimer::SetWindowMoving(true);
         break;
     case WM_EXITSIZEMOVE:
-        Application().MoveLoopExited();
+        TTimer::SetWindowMoving(false);
         break;
     default:
         break;

@@ -5,12 +5,25 @@
 #include "Exceptions.h"
 #include "WindowClass.h"
 
+#include <algorithm>
+#include <vector>
+
 using rules::DescProperty;
 
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
 constexpr wchar_t kWindowClass[] = L"TTimerWindow";
+// Posted to a timer's window whose event was held for a move that has ended.
+constexpr UINT kMoveEnded = WM_APP + 1;
+
+bool windowMoving = false;
+// The windows of timers with an event held for the current move.
+std::vector<HWND>& HeldForMove()
+{
+    static std::vector<HWND> held;
+    return held;
+}
 
 }  // namespace
 
@@ -59,18 +72,32 @@ void TTimer::UpdateTimer()
         throw ESystemError([](const std::string& reason) { return "Cannot start the timer. " + reason; });
 }
 
+void TTimer::SetWindowMoving(bool moving)
+{
+    windowMoving = moving;
+    if (moving)
+        return;
+    // Posted, not sent: what was held runs from the loop that called the
+    // move, once the move's own call chain has returned.
+    for (HWND window : HeldForMove())
+        ::PostMessageW(window, kMoveEnded, 0, 0);
+    HeldForMove().clear();
+}
+
 LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     const bool tick = message == WM_TIMER && wParam == kTimerId;
-    if (!tick && message != TApplication::kMoveEnded)
+    if (!tick && message != kMoveEnded)
         return ::DefWindowProcW(window, message, wParam, lParam);
     auto* timer = LinkedObject<TTimer>(window);
     if (!timer)
         return 0;
     return Application().HandleMessageSafely([&] {
-        if (Application().InMoveLoop()) {
+        if (windowMoving) {
             // One event, after the drag; the period goes on meanwhile.
-            Application().HoldUntilMoveEnds(window);
+            std::vector<HWND>& held = HeldForMove();
+            if (std::find(held.begin(), held.end(), window) == held.end())
+                held.push_back(window);
         } else if (timer->onTimer_ && (tick || timer->enabled_)) {
             // A tick held for a move comes only if the timer is still on.
             timer->onTimer_(timer);

@@ -22,6 +22,14 @@ public:
 
     void SetOnTimer(TNotifyEvent handler);
 
+    // Whether a window of the program is being moved: the form calls this as
+    // the system's move loop starts and ends. An event that falls due inside
+    // the loop waits until it has ended, then comes once if its timer is
+    // still on: a handler run inside the loop that handled messages itself
+    // would take the loop's own mouse messages, and the window would stay
+    // stuck to the mouse.
+    static void SetWindowMoving(bool moving);
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void UpdateTimer();
