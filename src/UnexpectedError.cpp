@@ -1,5 +1,5 @@
-#include "UnexpectedError.h"
-
+// An error nothing catches ends the program with exit code 3, after the
+// standard error box; without a window (/S) it shows no box.
 #include "components/Application.h"
 
 #include <windows.h>
@@ -9,7 +9,6 @@
 namespace {
 
 LONG stopping = 0;
-bool withoutBox = false;
 
 DWORD CALLBACK ShowStopped(LPVOID) noexcept
 {
@@ -32,7 +31,7 @@ void __gnu_cxx::__verbose_terminate_handler()
     // would run the stopped program's timers and posted messages. A second
     // error waits for the first box to end the process.
     if (::InterlockedExchange(&stopping, 1) == 0) {
-        if (withoutBox)
+        if (Application().Silent())
             ::TerminateProcess(::GetCurrentProcess(), 3);
         if (HANDLE thread = ::CreateThread(nullptr, 0, &ShowStopped, nullptr, 0, nullptr))
             ::WaitForSingleObject(thread, INFINITE);
@@ -43,9 +42,4 @@ void __gnu_cxx::__verbose_terminate_handler()
     }
     for (;;)
         ::Sleep(INFINITE);
-}
-
-void StopWithoutBoxOnUnexpectedError()
-{
-    withoutBox = true;
 }

@@ -12,7 +12,6 @@
 #include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
 #include "rules/FileVersion.h"
-#include "UnexpectedError.h"
 
 #include <shellapi.h>
 
@@ -67,7 +66,7 @@ void ReportAtStart(const std::string& message)
 
 // The run with a window: the timer starts it, the user ends the program.
 // Without one (/S): at once, without pauses, and the program ends with it.
-int Install(bool silent)
+int Install()
 {
     try {
         Application().Initialize();
@@ -77,8 +76,7 @@ int Install(bool silent)
         ReportAtStart(error.what());
         return rules::kRunStopped;
     }
-    if (silent) {
-        Form1->SetSilent(true);
+    if (Application().Silent()) {
         Form1->Timer1->SetEnabled(false);
         try {
             Form1->RecordedInstall();
@@ -97,7 +95,7 @@ int Install(bool silent)
 
 // The installer's own file first: a damaged download installs nothing, and
 // neither does a file that cannot be read, which is told as what it is.
-int CheckAndInstall(bool silent)
+int CheckAndInstall()
 {
     try {
         if (!OwnFileIsIntact()) {
@@ -108,7 +106,7 @@ int CheckAndInstall(bool silent)
         ReportAtStart(error.what());
         return rules::kRunStopped;
     }
-    return Install(silent);
+    return Install();
 }
 
 }  // namespace
@@ -119,10 +117,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Application().SetTitle(kProgramTitle);
     const std::vector<std::string> arguments = Arguments();
     const rules::RunOptions options = rules::ParseCommandLine(arguments);
-    if (options.silent) {
-        StopWithoutBoxOnUnexpectedError();
-        Application().ShowNoBoxes();
-    }
+    if (options.silent)
+        Application().SetSilent();
     if (options.usage || !options.unknown.empty()) {
         ShowUsage(options.unknown);
         return options.unknown.empty() ? rules::kInstalled : rules::kBadCommandLine;
@@ -136,7 +132,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         }
     }
     InstallLog().Write({"start: version ", ProgramVersion(), ", arguments: ", Joined(arguments)});
-    const int exitCode = CheckAndInstall(options.silent);
+    const int exitCode = CheckAndInstall();
     InstallLog().Write({"end: exit code ", std::to_string(exitCode), " (", rules::ExitCodeOutcome(exitCode), ")"});
     return exitCode;
 }

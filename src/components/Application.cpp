@@ -85,18 +85,15 @@ bool TApplication::InSingleThreadedApartment()
 
 void TApplication::Initialize()
 {
-    RegisterWindowClass(kWindowClass, &TApplication::WindowProc, ::LoadIconW(module_, L"MAINICON"),
+    RegisterWindowClass(kWindowClass, &ObjectWindowProc<TApplication>, ::LoadIconW(module_, L"MAINICON"),
                         ::LoadCursorW(nullptr, IDC_ARROW));
     // A zero-sized window that carries the task bar button: forms are owned by
     // it and so get no button of their own.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
     const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    window_.reset(::CreateWindowExW(0, kWindowClass, title_.c_str(), style, left, top, 0, 0, nullptr, nullptr,
-                                    module_, nullptr));
-    if (!window_)
+    if (!::CreateWindowExW(0, kWindowClass, title_.c_str(), style, left, top, 0, 0, nullptr, nullptr, module_, this))
         throw EWindowCreateError("TApplication");
-    LinkWindow(window_.get(), this);
 }
 
 void TApplication::SetTitle(const std::string& title)
@@ -188,7 +185,7 @@ void TApplication::ShowException(const std::string& utf8Message)
 
 void TApplication::ShowBox(std::string_view utf8Text, UINT icon)
 {
-    if (!showBoxes_)
+    if (silent_)
         return;
     const std::wstring text = Utf8ToWide(utf8Text);
     const bool windowsHere =
@@ -207,18 +204,13 @@ void TApplication::ShowBox(std::string_view utf8Text, UINT icon)
         ::SetActiveWindow(previouslyActive);
 }
 
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TApplication* application = LinkedObject<TApplication>(window);
-    if (!application)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    return application->HandleMessageSafely([&] {
-        if (message == WM_CLOSE) {
-            // The task bar button's close command: the main window decides.
-            if (TForm* mainForm = application->MainForm())
-                mainForm->Close();
-            return LRESULT{0};
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    });
+    if (message == WM_CLOSE) {
+        // The task bar button's close command: the main window decides.
+        if (mainForm_)
+            mainForm_->Close();
+        return 0;
+    }
+    return ::DefWindowProcW(window_.get(), message, wParam, lParam);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Exceptions.h"
-#include "Handles.h"
+#include "WindowLink.h"
 
 #include <exception>
 #include <memory>
@@ -75,8 +75,11 @@ public:
         return 0;
     }
     void HandleException(const std::exception& error) noexcept;
-    // Without a window (/S) no box is ever shown; errors reach the log.
-    void ShowNoBoxes() { showBoxes_ = false; }
+    // The run without a window (/S), set once as the program starts: no box
+    // is ever shown, errors reach only the log, and nothing waits for a
+    // person to see it.
+    void SetSilent() { silent_ = true; }
+    bool Silent() const { return silent_; }
     // Every box the program shows: the text under the title, with `icon`
     // and one OK button. On the application window's thread it is owned by
     // the active window and the thread's other windows wait for it; before
@@ -107,19 +110,20 @@ public:
     ~TApplication();
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    friend LRESULT CALLBACK ObjectWindowProc<TApplication>(HWND, UINT, WPARAM, LPARAM) noexcept;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void AddForm(std::unique_ptr<TForm> form);
     bool ProcessMessage();
 
     const HMODULE module_ = ::GetModuleHandleW(nullptr);
     std::wstring title_;
-    UniqueWindow window_;
+    LinkedWindow window_;
     std::vector<std::unique_ptr<TForm>> forms_;
     // Neither owns its form; a form tells the application when it goes.
     TForm* mainForm_ = nullptr;
     TForm* activeForm_ = nullptr;
     bool terminated_ = false;
-    bool showBoxes_ = true;
+    bool silent_ = false;
 
     class Apartment {
     public:

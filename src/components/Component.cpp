@@ -3,7 +3,6 @@
 #include "../rules/DecimalText.h"
 #include "CodePages.h"
 #include "Exceptions.h"
-#include "Form.h"
 
 using rules::DescProperty;
 using rules::DescValue;

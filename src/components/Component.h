@@ -32,9 +32,42 @@ using TShiftState = unsigned;
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 
-class TForm;
+class TControl;
+class TFont;
 class TGraphicControl;
 class TWinControl;
+
+// What changed of a control, for those who read the form without seeing it.
+enum class TControlChange { Caption, Visibility };
+
+// What a component may ask of the form that made it and owns it. A component
+// knows its form only through this, so that the layer's includes run one
+// way: from the form down to its components.
+class TComponentOwner {
+public:
+    // Starts the path in the errors of a component's properties.
+    virtual const std::string& Name() const = 0;
+    // The form's window; null before it is made.
+    virtual HWND Handle() const = 0;
+    // The font of every control that sets none of its own.
+    virtual const TFont& Font() const = 0;
+
+    // The layout is given for 96 pixels per inch and follows the screen's
+    // density: every length is scaled by PixelsPerInch / 96.
+    virtual int PixelsPerInch() const = 0;
+    int Scale(int length) const { return ::MulDiv(length, PixelsPerInch(), 96); }
+
+    // Handlers by name; an empty function when there is no such handler.
+    virtual TNotifyEvent FindNotifyHandler(std::string_view name) = 0;
+    virtual TMouseMoveEvent FindMouseMoveHandler(std::string_view name) = 0;
+
+    // Told after a control's caption or visibility has changed, for screen
+    // readers; also while the description is read, before any window.
+    virtual void ControlChanged(TControl& control, TControlChange change) = 0;
+
+protected:
+    ~TComponentOwner() = default;
+};
 
 // A name of the description read as one of a set of values: `where` (for
 // example "Form1.Shape1.Shape") starts the error for a name not in the set.
@@ -59,7 +92,7 @@ int IntegerAsInt(const std::string& where, long long value, int low = INT_MIN);
 // the description's properties.
 class TComponent : public TObject {
 public:
-    explicit TComponent(TForm& owner) : owner_(owner) {}
+    explicit TComponent(TComponentOwner& owner) : owner_(owner) {}
     // A component belongs to its form, and its controls may point into its
     // own data: never copied.
     TComponent(const TComponent&) = delete;
@@ -107,7 +140,7 @@ protected:
     TNotifyEvent NotifyHandler(const rules::DescProperty& property) const;
     TMouseMoveEvent MouseMoveHandler(const rules::DescProperty& property) const;
 
-    TForm& owner_;  // the form that made it and owns it
+    TComponentOwner& owner_;  // the form that made it and owns it
 
 private:
     std::string name_;

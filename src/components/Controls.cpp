@@ -3,7 +3,6 @@
 #include "../rules/BitmapFile.h"
 #include "CodePages.h"
 #include "Exceptions.h"
-#include "Form.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// What changed of a control, for those who read the form without seeing it.
-enum class TControlChange { Caption, Visibility };
-
 // A component with a place in the form: bounds in form pixels and visibility.
 class TControl : public TComponent {
 public:

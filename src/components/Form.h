@@ -2,6 +2,7 @@
 
 #include "Component.h"
 #include "Controls.h"
+#include "WindowLink.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ enum class TCloseAction { caNone, caHide, caFree };
 // Its work is split by job: reading and binding the description
 // (FormLoading.cpp), the native window (FormWindow.cpp), painting
 // (FormPainting.cpp) and routing the mouse to controls (FormMouse.cpp).
-class TForm : public TObject {
+class TForm : public TObject, public TComponentOwner {
 public:
     // `module` holds the resources the form reads: its description, its icon
     // and whatever its handlers read.
@@ -26,33 +27,27 @@ public:
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const override { return name_; }
     HMODULE Module() const { return module_; }
-    HWND Handle() const { return window_.get(); }
-    const TFont& Font() const { return font_; }
+    HWND Handle() const override { return window_.get(); }
+    const TFont& Font() const override { return font_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // The layout is given for 96 pixels per inch and follows the screen's
-    // density: every length is scaled by PixelsPerInch / 96.
-    int PixelsPerInch() const { return pixelsPerInch_; }
-    int Scale(int length) const { return ::MulDiv(length, pixelsPerInch_, 96); }
+    int PixelsPerInch() const override { return pixelsPerInch_; }
 
     void Show();
     void Close();
     // Switches off every timer of the form: no event of it comes after.
     void StopTimers();
 
-    // Handlers by name; an empty function when there is no such handler.
-    virtual TNotifyEvent FindNotifyHandler(std::string_view name);
-    virtual TMouseMoveEvent FindMouseMoveHandler(std::string_view name);
+    TNotifyEvent FindNotifyHandler(std::string_view name) override;
+    TMouseMoveEvent FindMouseMoveHandler(std::string_view name) override;
 
     // Raised by the application when this form becomes its active form.
     void DoActivate();
 
-    // Told after a control's caption or visibility has changed, for screen
-    // readers; also while the description is read, before any window.
-    virtual void ControlChanged(TControl&, TControlChange) {}
+    void ControlChanged(TControl&, TControlChange) override {}
 
     // The component of that name and kind; throws if there is none.
     template <class T>
@@ -109,7 +104,7 @@ private:
     TComponent& FindComponent(std::string_view name, const char* kind) const;
     std::unique_ptr<TComponent> MakeComponent(const std::string& kind);
     // The native window.
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    friend LRESULT CALLBACK ObjectWindowProc<TForm>(HWND, UINT, WPARAM, LPARAM) noexcept;
     void PlaceOnScreen();
     // Painting.
     void OnPaint();
@@ -122,7 +117,7 @@ private:
     const HMODULE module_;
     std::string name_;
     std::string caption_;
-    UniqueWindow window_;
+    LinkedWindow window_;
     std::vector<std::unique_ptr<TComponent>> components_;
     TFont font_;
     int left_ = 0;

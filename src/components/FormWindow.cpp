@@ -51,10 +51,8 @@ void TForm::HandleNeeded()
 void TForm::CreateWnd()
 {
     const std::wstring className = AnsiToWide(ClassName());
-    RegisterWindowClass(className.c_str(), &TForm::WindowProc, nullptr, ::LoadCursorW(nullptr, IDC_ARROW));
+    RegisterWindowClass(className.c_str(), &ObjectWindowProc<TForm>, nullptr, ::LoadCursorW(nullptr, IDC_ARROW));
     const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    // The window is handed to window_ in WM_NCCREATE, and taken back in
-    // WM_NCDESTROY if the creation fails after that.
     if (!::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
                            height_, Application().Handle(), nullptr, Application().Module(), this))
         throw EWindowCreateError(ClassName());
@@ -146,24 +144,4 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(window_.get(), message, wParam, lParam);
-}
-
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-{
-    if (message == WM_NCCREATE) {
-        auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        form->window_.reset(window);
-        LinkWindow(window, form);
-    }
-    auto* form = LinkedObject<TForm>(window);
-    if (!form)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        // The system has destroyed the window (also when its creation failed
-        // part way): the form no longer owns a handle to destroy.
-        UnlinkWindow(window);
-        form->window_.release();
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    return Application().HandleMessageSafely([&] { return form->HandleMessage(message, wParam, lParam); });
 }

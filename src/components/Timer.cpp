@@ -27,14 +27,12 @@ std::vector<HWND>& HeldForMove()
 
 }  // namespace
 
-TTimer::TTimer(TForm& owner) : TComponent(owner)
+TTimer::TTimer(TComponentOwner& owner) : TComponent(owner)
 {
-    RegisterWindowClass(kWindowClass, &TTimer::WindowProc);
-    window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    Application().Module(), nullptr));
-    if (!window_)
+    RegisterWindowClass(kWindowClass, &ObjectWindowProc<TTimer>);
+    if (!::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Application().Module(),
+                           this))
         throw EWindowCreateError("TTimerWindow");
-    LinkWindow(window_.get(), this);
 }
 
 void TTimer::SetEnabled(bool enabled)
@@ -84,24 +82,19 @@ void TTimer::SetWindowMoving(bool moving)
     HeldForMove().clear();
 }
 
-LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+LRESULT TTimer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const bool tick = message == WM_TIMER && wParam == kTimerId;
     if (!tick && message != kMoveEnded)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    auto* timer = LinkedObject<TTimer>(window);
-    if (!timer)
-        return 0;
-    return Application().HandleMessageSafely([&] {
-        if (windowMoving) {
-            // One event, after the drag; the period goes on meanwhile.
-            std::vector<HWND>& held = HeldForMove();
-            if (std::find(held.begin(), held.end(), window) == held.end())
-                held.push_back(window);
-        } else if (timer->onTimer_ && (tick || timer->enabled_)) {
-            // A tick held for a move comes only if the timer is still on.
-            timer->onTimer_(timer);
-        }
-        return LRESULT{0};
-    });
+        return ::DefWindowProcW(window_.get(), message, wParam, lParam);
+    if (windowMoving) {
+        // One event, after the drag; the period goes on meanwhile.
+        std::vector<HWND>& held = HeldForMove();
+        if (std::find(held.begin(), held.end(), window_.get()) == held.end())
+            held.push_back(window_.get());
+    } else if (onTimer_ && (tick || enabled_)) {
+        // A tick held for a move comes only if the timer is still on.
+        onTimer_(this);
+    }
+    return 0;
 }

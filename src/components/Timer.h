@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Component.h"
-#include "Handles.h"
+#include "WindowLink.h"
 
 // A timer with a hidden message window of its own: timer 1 on that window
 // fires OnTimer every Interval milliseconds while Enabled.
 class TTimer : public TComponent {
 public:
     static constexpr const char* kKind = "TTimer";
-    explicit TTimer(TForm& owner);
+    explicit TTimer(TComponentOwner& owner);
     const char* Kind() const override { return kKind; }
 
     bool Enabled() const { return enabled_; }
@@ -31,10 +31,11 @@ public:
     static void SetWindowMoving(bool moving);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    friend LRESULT CALLBACK ObjectWindowProc<TTimer>(HWND, UINT, WPARAM, LPARAM) noexcept;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void UpdateTimer();
 
-    UniqueWindow window_;
+    LinkedWindow window_;
     TNotifyEvent onTimer_;
     bool enabled_ = true;
     unsigned interval_ = 1000;

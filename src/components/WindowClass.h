@@ -1,25 +1,34 @@
 #pragma once
 
+#include "Application.h"
+#include "WindowLink.h"
+
 #include <windows.h>
 
-// Every window of ours finds the object that handles it one way: the object
-// is linked to the window (through its GWLP_USERDATA) as soon as the window
-// exists, and unlinked before the object goes, unless the window goes with
-// it. A message that comes while no object is linked gets the system's
-// default handling.
+// The window procedure of a window class whose windows belong to objects of
+// class T. The object creates its window with itself as the creation
+// parameter; the window is linked to it and handed to its `window_` at
+// WM_NCCREATE, its first message, and taken back at WM_NCDESTROY, its last,
+// also when the creation fails part way. Every message between goes to the
+// object's HandleMessage(message, wParam, lParam), through the
+// application's HandleMessageSafely.
 template <class T>
-void LinkWindow(HWND window, T* object)
+LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-}
-inline void UnlinkWindow(HWND window)
-{
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-}
-template <class T>
-T* LinkedObject(HWND window)
-{
-    return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        T* created = static_cast<T*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->window_.reset(window);
+        LinkWindow(window, created);
+    }
+    T* object = LinkedObject<T>(window);
+    if (!object)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        UnlinkWindow(window);
+        object->window_.release();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return Application().HandleMessageSafely([&] { return object->HandleMessage(message, wParam, lParam); });
 }
 
 // Registers a window class of the program's module once; later calls for a

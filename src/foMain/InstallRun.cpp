@@ -89,6 +89,6 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
     Application().ProcessMessages();
     // The pause lets a person see the progress; without a window there is
     // nobody to see it.
-    if (!silent_)
+    if (!Application().Silent())
         ::Sleep(100);
 }

@@ -39,7 +39,6 @@ public:
     // and releases it.
     HRGN WindowRegion = nullptr;
     // Without a window (/S): no pauses after the copies.
-    void SetSilent(bool silent) { silent_ = silent; }
     // What the process ends with: 0 once a run has installed everything and
     // deleted both list pages, 5 when a page could not be deleted.
     int ExitCode() const { return exitCode_; }
@@ -76,7 +75,6 @@ private:
     std::optional<LRESULT> OnGetObject(WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnKeyDown(WPARAM key);
 
-    bool silent_ = false;
     int exitCode_ = rules::kRunStopped;
     // Lines of the manifest the current run has counted; none before a run.
     int linesCounted_ = 0;

@@ -7,7 +7,6 @@
 //                     runs; prints "reentered" should the window procedure
 //                     run again after that (it must not while the box shows)
 #include "../../src/ProgramTitle.h"
-#include "../../src/UnexpectedError.h"
 #include "../../src/components/Application.h"
 
 #include <windows.h>
@@ -77,7 +76,7 @@ int main(int argc, char** argv)
     if (how == "thrown")
         Throw();
     if (how == "silent") {
-        StopWithoutBoxOnUnexpectedError();
+        Application().SetSilent();
         Throw();
     }
     if (how == "window")

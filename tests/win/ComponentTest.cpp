@@ -493,6 +493,9 @@ TEST(ComponentTest, TimerTheSystemWillNotStartIsAnError)
 {
     TestForm form(Form("  object T: TTimer\n    Enabled = False\n    OnTimer = Tick\n  end\n"));
     TTimer& timer = form.Component<TTimer>("T");
+    // The window goes behind the timer's back, past our procedure: the timer
+    // holds a handle the system no longer knows.
+    ::SetWindowLongPtrW(timer.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcW));
     ASSERT_TRUE(::DestroyWindow(timer.Handle()));
     try {
         timer.SetEnabled(true);
