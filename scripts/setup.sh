@@ -14,7 +14,7 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   xvfb xauth xdotool x11-utils imagemagick
   icoutils python3-pefile python3-mutagen python3-pytest python3-pytest-timeout file util-linux
-  osslsigncode openssl
+  osslsigncode openssl faketime
 )
 emulator=qemu-user-static
 backports_list=/etc/apt/sources.list.d/qv-bookworm-backports.list
