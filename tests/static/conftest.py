@@ -1,0 +1,86 @@
+"""The built installer the static tests look at, named on the command line:
+--exe, --machine (the processor it was built for) and --payload (the folder
+it was built from)."""
+
+import argparse
+import functools
+
+import pytest
+
+# The checks assert in these modules: have pytest rewrite their asserts, so a
+# failure shows both sides. This must come before they are first imported.
+pytest.register_assert_rewrite("exe_checks", "link_checks")
+
+import exe_checks  # noqa: E402
+import exe_faults  # noqa: E402
+
+
+def machine_option(text):
+    """The processor named as exe_checks names it (i686 or x86_64)."""
+    cpu = exe_checks.CPU_ALIASES.get(text.lower())
+    if cpu is None:
+        raise argparse.ArgumentTypeError("unknown machine %r" % text)
+    return cpu
+
+
+def pytest_addoption(parser):
+    group = parser.getgroup("static", "the built installer")
+    group.addoption("--exe", help="the installer exe as built")
+    group.addoption("--machine", type=machine_option, help="the processor it was built for: i686 or x86_64")
+    group.addoption("--payload", help="the payload folder it was built from")
+
+
+def option(config, name):
+    value = config.getoption(name)
+    if value is None:
+        raise pytest.UsageError("these tests need --%s" % name)
+    return value
+
+
+@functools.cache
+def parsed_exe(path):
+    # Cached: the tables below are read while collecting, before fixtures.
+    return exe_checks.Exe(path)
+
+
+@pytest.fixture(scope="session")
+def exe_path(pytestconfig):
+    return option(pytestconfig, "exe")
+
+
+@pytest.fixture(scope="session")
+def cpu(pytestconfig):
+    return option(pytestconfig, "machine")
+
+
+@pytest.fixture(scope="session")
+def payload(pytestconfig):
+    return option(pytestconfig, "payload")
+
+
+@pytest.fixture(scope="session")
+def exe(exe_path):
+    return parsed_exe(exe_path)
+
+
+@pytest.fixture(scope="session")
+def build(exe, payload, cpu):
+    return exe_checks.Build(exe, exe_checks.Pack(payload), payload, cpu)
+
+
+@pytest.fixture(scope="session")
+def fault_cases(build):
+    return exe_faults.fault_cases(build.exe, build.pack, build.cpu)
+
+
+def pytest_generate_tests(metafunc):
+    # Tables read from the build: a case per item of the pack, a case per
+    # patched copy of the exe.
+    if "pack_item" in metafunc.fixturenames:
+        items = exe_checks.Pack(option(metafunc.config, "payload")).items()
+        metafunc.parametrize("pack_item", items, ids=[item.line for item in items])
+    if "fault_case" in metafunc.fixturenames:
+        config = metafunc.config
+        cases = exe_faults.fault_cases(parsed_exe(option(config, "exe")),
+                                       exe_checks.Pack(option(config, "payload")), option(config, "machine"))
+        metafunc.parametrize("fault_case", cases, ids=[case.name for case in cases])
