@@ -4,6 +4,8 @@ it was built from)."""
 
 import argparse
 import functools
+import pathlib
+import typing
 
 import pytest
 
@@ -28,12 +30,17 @@ def pytest_addoption(parser):
     group.addoption("--exe", help="the installer exe as built")
     group.addoption("--machine", type=machine_option, help="the processor it was built for: i686 or x86_64")
     group.addoption("--payload", help="the payload folder it was built from")
+    group.addoption("--source", help="the source tree it was built from")
+    group.addoption("--again-in", help="a folder for a second build, emptied first")
+    group.addoption("--again-as", help="the account the second build runs as")
+    group.addoption("--configure", action="append", default=[],
+                    help="one argument of the second build's configure; @SOURCE@ stands for the copy of the tree")
 
 
 def option(config, name):
     value = config.getoption(name)
     if value is None:
-        raise pytest.UsageError("these tests need --%s" % name)
+        raise pytest.UsageError("these tests need --%s" % name.replace("_", "-"))
     return value
 
 
@@ -84,3 +91,19 @@ def pytest_generate_tests(metafunc):
         cases = exe_faults.fault_cases(parsed_exe(option(config, "exe")),
                                        exe_checks.Pack(option(config, "payload")), option(config, "machine"))
         metafunc.parametrize("fault_case", cases, ids=[case.name for case in cases])
+
+
+@pytest.fixture(scope="session")
+def second_build(pytestconfig):
+    """Where and how to build the installer a second time."""
+    return SecondBuild(source=pathlib.Path(option(pytestconfig, "source")),
+                       folder=pathlib.Path(option(pytestconfig, "again_in")),
+                       account=option(pytestconfig, "again_as"),
+                       configure=pytestconfig.getoption("configure"))
+
+
+class SecondBuild(typing.NamedTuple):
+    source: pathlib.Path
+    folder: pathlib.Path
+    account: str
+    configure: list
