@@ -70,6 +70,7 @@ void __throw_out_of_range_fmt(const char* format, ...)
     try {
         text = Formatted(format, arguments);
     } catch (...) {
+        // Formatting may run out of memory; the list is ended on every path.
         va_end(arguments);
         throw;
     }

@@ -60,7 +60,7 @@ void ShowUsage(const std::string& unknown)
 // in the standard error box.
 void ReportAtStart(const std::string& message)
 {
-    InstallLog().Write({"error: ", rules::WithFullStop(message)});
+    InstallLog().WriteError(message);
     Application().ShowException(message);
 }
 

@@ -1,5 +1,6 @@
 #include "InstallLog.h"
 
+#include "../rules/ErrorTexts.h"
 #include "../rules/LogLines.h"
 #include "CodePages.h"
 #include "Exceptions.h"
@@ -41,5 +42,14 @@ void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexc
         ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     } catch (...) {
         // Out of memory for one line: the run goes on without it.
+    }
+}
+
+void TInstallLog::WriteError(std::string_view utf8Message) noexcept
+{
+    try {
+        Write({"error: ", rules::WithFullStop(utf8Message)});
+    } catch (...) {
+        // As any line that cannot be written: lost.
     }
 }

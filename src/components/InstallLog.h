@@ -17,6 +17,8 @@ public:
     // One event, in UTF-8 pieces joined here. Never fails the run: a line
     // that cannot be written is lost.
     void Write(std::initializer_list<std::string_view> utf8Event) noexcept;
+    // The error that ended the run or its start, worded as its box words it.
+    void WriteError(std::string_view utf8Message) noexcept;
 
 private:
     UniqueFile file_;

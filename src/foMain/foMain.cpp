@@ -113,7 +113,7 @@ void TForm1::RecordedInstall()
         exitCode_ = listPageKept_ ? rules::kPageKept : rules::kInstalled;
     } catch (const std::exception& error) {
         exitCode_ = rules::kRunStopped;
-        InstallLog().Write({"error: ", rules::WithFullStop(error.what())});
+        InstallLog().WriteError(error.what());
         throw;
     }
 }

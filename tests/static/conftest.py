@@ -50,6 +50,11 @@ def parsed_exe(path):
     return exe_checks.Exe(path)
 
 
+@functools.cache
+def fault_cases_of(exe_path, payload, cpu):
+    return exe_faults.fault_cases(parsed_exe(exe_path), exe_checks.Pack(payload), cpu)
+
+
 @pytest.fixture(scope="session")
 def exe_path(pytestconfig):
     return option(pytestconfig, "exe")
@@ -76,8 +81,8 @@ def build(exe, payload, cpu):
 
 
 @pytest.fixture(scope="session")
-def fault_cases(build):
-    return exe_faults.fault_cases(build.exe, build.pack, build.cpu)
+def fault_cases(exe_path, payload, cpu):
+    return fault_cases_of(exe_path, payload, cpu)
 
 
 def pytest_generate_tests(metafunc):
@@ -88,8 +93,7 @@ def pytest_generate_tests(metafunc):
         metafunc.parametrize("pack_item", items, ids=[item.line for item in items])
     if "fault_case" in metafunc.fixturenames:
         config = metafunc.config
-        cases = exe_faults.fault_cases(parsed_exe(option(config, "exe")),
-                                       exe_checks.Pack(option(config, "payload")), option(config, "machine"))
+        cases = fault_cases_of(option(config, "exe"), option(config, "payload"), option(config, "machine"))
         metafunc.parametrize("fault_case", cases, ids=[case.name for case in cases])
 
 
