@@ -13,7 +13,8 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 fonts-wine
   xvfb xauth xdotool x11-utils imagemagick
-  icoutils python3-pefile python3-mutagen python3-pytest python3-pytest-timeout file util-linux
+  icoutils python3-pefile python3-mutagen python3-pytest python3-pytest-timeout python3-pil python3-xlib
+  file util-linux
   osslsigncode openssl faketime
 )
 emulator=qemu-user-static

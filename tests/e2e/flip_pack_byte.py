@@ -10,17 +10,19 @@ import sys
 from pathlib import Path
 
 
-def main():
-    installer, pack, out = (Path(arg) for arg in sys.argv[1:4])
-    data = bytearray(installer.read_bytes())
-    first_line = (pack / "CONTENTS.txt").read_bytes().split(b"\r\n")[0].decode("ascii")
-    item = (pack / first_line).read_bytes()
+def damaged_copy(installer, pack, out):
+    data = bytearray(Path(installer).read_bytes())
+    first_line = (Path(pack) / "CONTENTS.txt").read_bytes().split(b"\r\n")[0].decode("ascii")
+    item = (Path(pack) / first_line).read_bytes()
     offset = data.find(item)
     if offset < 0 or data.find(item, offset + 1) >= 0:
-        sys.exit(f"flip_pack_byte.py: {first_line} is not in {installer} exactly once")
+        raise ValueError(f"{first_line} is not in {installer} exactly once")
     data[offset + len(item) // 2] ^= 0x01
-    out.write_bytes(data)
+    Path(out).write_bytes(data)
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        damaged_copy(*sys.argv[1:4])
+    except ValueError as e:
+        sys.exit(f"flip_pack_byte.py: {e}")

@@ -1,0 +1,127 @@
+"""What the end-to-end tests drive, named on the command line (the
+installers, the packs, the probes, the harness), and for each test a fresh
+Wine prefix and X display of its own (the `wine` fixture).
+
+Markers choose what a test gets:
+  long_pack      the installer built around the long pack (a run of 15 s or
+                 more), for what happens while the run goes
+  unprivileged   Wine runs as the ordinary account (--account), whose writes
+                 file modes can refuse
+  dpi(N)         the screen at N dots per inch
+"""
+
+import functools
+import pathlib
+import shutil
+import sys
+
+import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness"))
+
+import driver  # noqa: E402
+import probe_client  # noqa: E402
+import screen as screen_module  # noqa: E402
+import wine_run  # noqa: E402
+
+OPTIONS = {
+    "harness": "the harness that makes a prefix and display (with-wine.sh)",
+    "installer": "the installer exe, staged",
+    "long_installer": "the installer built around the long pack, staged",
+    "pack": "the pack folder the installer carries",
+    "long_pack": "the long pack folder",
+    "probe": "the probe that reads and drives the installer",
+    "lane_probe": "the probe of the installer's own bitness",
+    "artifacts": "this test's folder for screenshots and logs, emptied first",
+    "account": "the ordinary account of the unprivileged tests",
+}
+
+
+def pytest_addoption(parser):
+    group = parser.getgroup("e2e", "the end-to-end tests")
+    for name, text in OPTIONS.items():
+        group.addoption("--" + name.replace("_", "-"), dest=name, help=text)
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "long_pack: the installer with the long pack")
+    config.addinivalue_line("markers", "unprivileged: Wine runs as the ordinary account")
+    config.addinivalue_line("markers", "dpi(n): the screen at n dots per inch")
+
+
+def option(config, name):
+    value = config.getoption(name)
+    if value is None:
+        raise pytest.UsageError("these tests need --%s" % name.replace("_", "-"))
+    return value
+
+
+@functools.cache
+def read_pack(folder):
+    return driver.Pack(folder)
+
+
+@pytest.fixture
+def artifacts(pytestconfig, tmp_path):
+    folder = pytestconfig.getoption("artifacts")
+    if folder is None:
+        return tmp_path
+    folder = pathlib.Path(folder)
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+@pytest.fixture
+def wine(request, pytestconfig, artifacts):
+    settings = {}
+    if request.node.get_closest_marker("unprivileged"):
+        settings["QV_WINE_USER"] = option(pytestconfig, "account")
+    dpi = request.node.get_closest_marker("dpi")
+    if dpi:
+        settings["QV_DPI"] = str(dpi.args[0])
+    with wine_run.wine_run(option(pytestconfig, "harness"), artifacts / "harness.log", settings) as run:
+        yield run
+
+
+@pytest.fixture
+def screen(wine):
+    display = screen_module.Screen(wine.display)
+    yield display
+    display.close()
+
+
+@pytest.fixture
+def probe(pytestconfig, wine, artifacts):
+    return probe_client.Probe(wine, option(pytestconfig, "probe"), artifacts)
+
+
+@pytest.fixture
+def lane_probe(pytestconfig, wine, artifacts):
+    return probe_client.Probe(wine, option(pytestconfig, "lane_probe"), artifacts)
+
+
+def _long(request):
+    return request.node.get_closest_marker("long_pack") is not None
+
+
+@pytest.fixture
+def pack(request, pytestconfig):
+    return read_pack(option(pytestconfig, "long_pack" if _long(request) else "pack"))
+
+
+@pytest.fixture
+def installer_exe(request, pytestconfig):
+    return option(pytestconfig, "long_installer" if _long(request) else "installer")
+
+
+@pytest.fixture
+def folders(wine, pack):
+    return driver.Folders(wine.appdata, pack)
+
+
+@pytest.fixture
+def installer(wine, installer_exe, artifacts):
+    started = driver.Installer(wine, installer_exe, artifacts)
+    yield started
+    started.stop()

@@ -1,0 +1,159 @@
+"""The installer as the end-to-end tests see it from outside: the pack it
+carries, the folders it installs into, and its process."""
+
+import filecmp
+import pathlib
+import subprocess
+import time
+
+import pytest
+
+from waits import wait_until
+
+CAPTION = "Quorvel Brimlet Pack"
+# The window's place on a 1024x768 screen (left, top, right, bottom), and
+# where the close glyph is drawn in it.
+FORM_RECT = (332, 204, 692, 564)
+GLYPH = (180, 47)
+
+
+class Pack:
+    """A pack folder: its manifest's lines in order, and their files."""
+
+    def __init__(self, folder):
+        self.folder = pathlib.Path(folder)
+        manifest = (self.folder / "CONTENTS.txt").read_bytes().decode("ascii")
+        self.lines = [line for line in manifest.split("\r\n") if line]
+
+    def item(self, line):
+        return self.folder / line
+
+    @property
+    def skins(self):
+        return [line for line in self.lines if not line.endswith(".mp3")]
+
+
+class Folders:
+    """The companion's folders under an application-data folder."""
+
+    def __init__(self, appdata, pack):
+        self.appdata = pathlib.Path(appdata)
+        self.quorvel = self.appdata / "Quorvel"
+        self.skins = self.quorvel / "skins"
+        self.sounds = self.quorvel / "sounds"
+        self.pages = (self.skins / "skinlist.html", self.sounds / "sounds.html")
+        self.pack = pack
+        self._targets = [self.target(line) for line in pack.lines]
+
+    def target(self, line):
+        return (self.sounds if line.endswith(".mp3") else self.skins) / line
+
+    def make(self, wine):
+        """Quorvel, skins and sounds as a user who ran the companion has
+        them, each list page with text that marks it as the test's."""
+        self.skins.mkdir(parents=True, exist_ok=True)
+        self.sounds.mkdir(parents=True, exist_ok=True)
+        self.pages[0].write_text("<html>skins listed by the test</html>\n")
+        self.pages[1].write_text("<html>sounds listed by the test</html>\n")
+        wine.give(self.quorvel)
+
+    def installed_count(self):
+        return sum(1 for target in self._targets if target.is_file())
+
+    def run_done(self):
+        """Every file there and both pages gone."""
+        return self.installed_count() == len(self._targets) and not any(p.exists() for p in self.pages)
+
+    def differing(self, lines):
+        """The lines whose installed file is missing or differs from the
+        pack's."""
+        return [line for line in lines
+                if not self.target(line).is_file()
+                or not filecmp.cmp(self.pack.item(line), self.target(line), shallow=False)]
+
+    def present(self, lines):
+        return [line for line in lines if self.target(line).exists()]
+
+
+class Installer:
+    """One start of an installer exe in the test's prefix."""
+
+    def __init__(self, wine, exe, scratch):
+        self.wine = wine
+        self.exe = exe
+        self.log = pathlib.Path(scratch) / "installer.log"
+        self.process = None
+        self.started = None
+        self.exit_code = None
+
+    def start(self, *args):
+        """Starts it; started is the time just before, so the process starts
+        after it."""
+        self.started = time.time()
+        self.process = self.wine.start([self.exe, *args], self.log)
+        return self
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_gone(self, what, timeout):
+        """Waits for the program's end; gives its exit code."""
+        try:
+            self.exit_code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            pytest.fail("%s: the installer still runs after %g s" % (what, timeout))
+        return self.exit_code
+
+    def stop(self):
+        if self.alive():
+            self.process.kill()
+            self.process.wait()
+
+
+def wait_form(probe, screen, timeout):
+    """Waits until X shows the installer's window and Windows lists it."""
+    wait_until("the installer's window shows", lambda: screen.shows("Form1"), timeout)
+    probe("wait-window", "TForm1", timeout)
+
+
+def wait_run_done(probe, folders, timeout):
+    """Waits for every file and both pages gone, then for the finished view
+    (the bar hidden), which the run shows after its last file and the
+    pages."""
+    wait_until("the run completes", folders.run_done, timeout)
+    probe("wait-hidden", "TForm1", "msctls_progress32", timeout)
+
+
+def form_origin(probe):
+    for window in probe.windows():
+        if window.cls == "TForm1":
+            return window.rect[:2]
+    pytest.fail("no TForm1 window is listed")
+
+
+def click_glyph(screen, origin):
+    screen.click(origin[0] + GLYPH[0], origin[1] + GLYPH[1])
+
+
+def assert_no_window_showed(watch, probe):
+    """No window was mapped while the watch has run. The watch is shown to be
+    watching by a window of the probe's own, which it must then see."""
+    seen = watch.maps()
+    title = "Map watch control"
+    control = probe.start("show-window", title, 60)
+    try:
+        wait_until("the watch sees the probe's own window",
+                   lambda: any(name == title for _, name in watch.maps()), 60)
+    finally:
+        probe("close", "QvProbeWindow")
+        control.wait(60)
+    assert seen == [], "windows were shown (X window, name): %s" % seen
+
+
+def assert_stopped_with_box(installer, probe, text, exit_code):
+    """A program that stops on an error shows the standard error box (text,
+    the error icon, OK) while its process waits; OK ends it with exit_code."""
+    assert installer.alive(), "the process waits while the box shows"
+    box = probe.read_box(CAPTION, 30)
+    assert (box.get("text"), box.get("icon"), box.get("buttons"), box.get("closed")) == (text, "error", "OK", "1")
+    assert installer.wait_gone("the process ends once the box is closed", 60) == exit_code

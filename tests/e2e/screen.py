@@ -1,0 +1,130 @@
+"""The X display of a run: screenshots read with Pillow, and a watch of the
+windows X maps."""
+
+import select
+import threading
+
+from PIL import ImageGrab
+from Xlib import X, XK, display as xdisplay, error as xerror
+from Xlib.ext import xtest
+
+
+class Screen:
+    """The run's X display: what it shows, and a person's mouse and keys
+    (through the XTEST extension, with no process of their own)."""
+
+    def __init__(self, display):
+        self.name = display
+        self._display = xdisplay.Display(display)
+        self._root = self._display.screen().root
+
+    def close(self):
+        self._display.close()
+
+    def screenshot(self, path=None):
+        """The whole screen as an RGB image (saved to path when given)."""
+        image = ImageGrab.grab(xdisplay=self.name).convert("RGB")
+        if path is not None:
+            image.save(path)
+        return image
+
+    def shows(self, name):
+        """A top-level window named name is mapped."""
+        for window in self._root.query_tree().children:
+            try:
+                if window.get_attributes().map_state == X.IsViewable and window.get_wm_name() == name:
+                    return True
+            except xerror.XError:
+                pass  # gone while we looked
+        return False
+
+    def move(self, x, y):
+        xtest.fake_input(self._display, X.MotionNotify, x=int(x), y=int(y))
+        self._display.sync()
+
+    def press(self, button=1):
+        xtest.fake_input(self._display, X.ButtonPress, button)
+        self._display.sync()
+
+    def release(self, button=1):
+        xtest.fake_input(self._display, X.ButtonRelease, button)
+        self._display.sync()
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.press(button)
+        self.release(button)
+
+    def key(self, name):
+        code = self._display.keysym_to_keycode(XK.string_to_keysym(name))
+        xtest.fake_input(self._display, X.KeyPress, code)
+        xtest.fake_input(self._display, X.KeyRelease, code)
+        self._display.sync()
+
+
+def _grey(image, rect):
+    left, top, width, height = rect
+    return image.crop((left, top, left + width, top + height)).convert("L").getdata()
+
+
+def dark_pixels(image, rect):
+    """Pixels of the rectangle (left, top, width, height) darker than 30%
+    grey: text."""
+    return sum(1 for v in _grey(image, rect) if v < 0.30 * 255)
+
+
+def light_pixels(image, rect):
+    """Pixels of the rectangle lighter than 95% grey: the progress bar's
+    white trough."""
+    return sum(1 for v in _grey(image, rect) if v > 0.95 * 255)
+
+
+def shifted(rect, origin):
+    """A window-relative rectangle on the screen, the window at origin."""
+    return (origin[0] + rect[0], origin[1] + rect[1], rect[2], rect[3])
+
+
+class MapWatch:
+    """Every window X maps on the display while the watch runs, with its
+    name as X has it then: a window that only flashes is seen too. Used as a
+    context manager; the watch is in effect once __enter__ returns."""
+
+    def __init__(self, display):
+        self._display = xdisplay.Display(display)
+        self._stop = threading.Event()
+        self._lock = threading.Lock()
+        self._maps = []
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def __enter__(self):
+        root = self._display.screen().root
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        # The server has taken the mask once this round trip is answered.
+        self._display.sync()
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join(10)
+        self._display.close()
+
+    def maps(self):
+        """(window id, name) of each map so far, in order."""
+        with self._lock:
+            return list(self._maps)
+
+    def _watch(self):
+        while not self._stop.is_set():
+            if not self._display.pending_events():
+                select.select([self._display.fileno()], [], [], 0.1)
+                continue
+            event = self._display.next_event()
+            if event.type != X.MapNotify:
+                continue
+            try:
+                name = event.window.get_wm_name()
+            except xerror.XError:
+                name = None  # gone again already
+            with self._lock:
+                self._maps.append((event.window.id, name))

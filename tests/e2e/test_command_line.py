@@ -1,0 +1,172 @@
+"""The installer run by a logon script or a deployment tool: /S, /LOG=, /?
+and the exit codes."""
+
+import re
+import time
+
+import pytest
+
+import driver
+from flip_pack_byte import damaged_copy
+from screen import MapWatch
+
+LOG = "C:\\deploy\\run.log"
+MISSING_LOG = "C:\\no-such-folder\\run.log"
+STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
+# The windowed run's start timer, and its pause after each file.
+START_TIMER_SECONDS = 1.0
+PAUSE_SECONDS = 0.1
+
+
+@pytest.fixture
+def log_file(wine):
+    path = wine.drive_c / "deploy" / "run.log"
+    path.parent.mkdir()
+    wine.give(path.parent)
+    return path
+
+
+def log_lines(path):
+    """The log's lines, each with its time stamp checked and taken off."""
+    lines = path.read_bytes().decode("utf-8").split("\r\n")
+    assert lines[-1] == "", "the log ends with a line break"
+    unstamped = [line for line in lines[:-1] if not STAMP.match(line)]
+    assert unstamped == [], "every line starts with the UTC time"
+    return [line[21:] for line in lines[:-1]]
+
+
+def assert_whole_run_logged(lines, arguments, wine, pack):
+    assert lines[0] == "start: version 1.0.0.0, arguments: " + arguments
+    written = [line for line in lines if line.startswith("written: ")]
+    assert len(written) == len(pack.lines), "the log names each file written"
+    # The path as the run gives it to the system: the folder's slashes, the
+    # line's backslash.
+    first = "C:\\users\\%s\\AppData\\Roaming/Quorvel/skins\\%s" % (wine.account, pack.lines[0])
+    assert written[0] == "written: %s (%d bytes)" % (first, pack.item(pack.lines[0]).stat().st_size)
+    assert sum(line.startswith("folder found: ") for line in lines) == 3
+    assert sum(line.startswith("page deleted: ") for line in lines) == 2
+    assert lines[-1] == "end: exit code 0 (installed)"
+
+
+def run_watched(installer, probe, wine, *args):
+    """Runs the installer with args to its end, watching every window X maps
+    meanwhile: none may show. Gives the exit code."""
+    with MapWatch(wine.display) as watch:
+        installer.start(*args)
+        code = installer.wait_gone("the program ends by itself", 120)
+        driver.assert_no_window_showed(watch, probe)
+    return code
+
+
+def test_command_line_silent(wine, probe, pack, folders, installer, log_file, artifacts):
+    """/S /LOG=: the whole pack, the pages deleted, exit code 0, never a
+    window or a box, and a log of every step; a second run adds its record
+    after the first."""
+    folders.make(wine)
+    assert run_watched(installer, probe, wine, "/S", "/LOG=" + LOG) == 0
+    assert folders.differing(pack.lines) == []
+    assert [page for page in folders.pages if page.exists()] == []
+    first_run = log_file.read_bytes()
+    (artifacts / "run.log").write_bytes(first_run)
+    assert_whole_run_logged(log_lines(log_file), "/S /LOG=" + LOG, wine, pack)
+
+    folders.make(wine)
+    assert run_watched(installer, probe, wine, "/S", "/LOG=" + LOG) == 0
+    both_runs = log_file.read_bytes()
+    assert both_runs[:len(first_run)] == first_run, "the first run's record is kept as it was"
+    second = log_lines(log_file)[len(first_run.split(b"\r\n")) - 1:]
+    assert second[0] == "start: version 1.0.0.0, arguments: /S /LOG=" + LOG
+    assert second[-1] == "end: exit code 0 (installed)"
+    assert sum(line.startswith("start: ") for line in second) == 1
+
+
+@pytest.mark.long_pack
+def test_command_line_silent_at_once(installer, pack, folders):
+    """/S runs at once, without the start timer and the pauses between
+    files: the whole long pack is in place sooner than the pauses alone of a
+    windowed run would take."""
+    pauses = START_TIMER_SECONDS + PAUSE_SECONDS * len(pack.lines)
+    installer.start("/S")
+    assert installer.wait_gone("the program ends by itself", 120) == 0
+    took = time.time() - installer.started
+    assert folders.differing(pack.lines) == []
+    assert took < pauses, "the silent run took %.1f s, as long as a windowed run's pauses (%.1f s)" % (took, pauses)
+
+
+def test_command_line_silent_error(wine, probe, pack, folders, installer, log_file):
+    """/s /log= (any letter case) with a file where the sounds folder
+    belongs: the skins are installed, exit code 1, the error's words
+    logged."""
+    folders.quorvel.mkdir(parents=True)
+    folders.sounds.write_text("a file, not a folder\n")
+    wine.give(folders.quorvel)
+    assert run_watched(installer, probe, wine, "/s", "/log=" + LOG) == 1
+    skins = len(pack.skins)
+    assert pack.lines[:skins] == pack.skins, "the pack lists its skins first"
+    assert folders.differing(pack.lines[:skins]) == []
+    assert folders.present(pack.lines[skins:]) == []
+    first_sound = "C:\\users\\%s\\AppData\\Roaming\\Quorvel\\sounds\\%s" % (wine.account, pack.lines[skins])
+    lines = log_lines(log_file)
+    assert 'error: Cannot create file "%s". %s.' % (first_sound, probe.message(3)) in lines
+    assert lines[-1] == "end: exit code 1 (not installed)"
+
+
+@pytest.mark.parametrize("case, args, exit_code", [
+    pytest.param("damaged", ["/S"], 4, id="damaged"),
+    pytest.param("usage", ["/S", "/?"], 0, id="usage"),
+    pytest.param("unknown", ["/S", "/Quiet"], 2, id="unknown"),
+])
+def test_command_line_silent_refusal(wine, probe, pack, folders, installer, installer_exe, case, args, exit_code):
+    """/S with a damaged copy, with /?, with an unknown option: never a
+    window or a box, nothing made, the code that says why."""
+    if case == "damaged":
+        installer.exe = wine.folder / "damaged.exe"
+        damaged_copy(installer_exe, pack.folder, installer.exe)
+        wine.give(installer.exe)
+    assert run_watched(installer, probe, wine, *args) == exit_code
+    assert not folders.quorvel.exists(), "nothing is made"
+
+
+@pytest.mark.parametrize("args, exit_code, icon, first", [
+    pytest.param(["/?"], 0, "information", "Usage: ", id="usage"),
+    pytest.param(["/Quiet"], 2, "error", "Unknown option: /Quiet  Usage: ", id="unknown"),
+])
+def test_command_line_usage_box(probe, folders, installer, args, exit_code, icon, first):
+    """/? shows the usage in a box; an unknown option, the usage under its
+    name; either installs nothing."""
+    installer.start(*args)
+    box = probe.read_box(driver.CAPTION, 60)
+    assert box["text"].startswith(first)
+    assert re.search(r"/S.*/LOG=<file>.*Exit codes: 0 installed", box["text"]), box["text"]
+    assert box["icon"] == icon
+    assert installer.wait_gone("the program ends once the box is closed", 60) == exit_code
+    assert not folders.quorvel.exists(), "nothing is made"
+
+
+def test_command_line_log_folder(wine, probe, folders, installer):
+    """/S with a log in a folder that does not exist: exit code 2, nothing
+    installed, no log."""
+    assert run_watched(installer, probe, wine, "/S", "/LOG=" + MISSING_LOG) == 2
+    assert not folders.quorvel.exists(), "nothing is made"
+    assert not (wine.drive_c / "no-such-folder").exists(), "no log is made"
+
+
+def test_command_line_log_unopenable(wine, probe, folders, installer):
+    """/LOG= without /S in a folder that does not exist: the error box, then
+    exit code 2, nothing installed."""
+    installer.start("/LOG=" + MISSING_LOG)
+    text = 'Cannot open the log file "%s". %s.' % (MISSING_LOG, probe.message(3))
+    driver.assert_stopped_with_box(installer, probe, text, 2)
+    assert not folders.quorvel.exists(), "nothing is made"
+    assert not (wine.drive_c / "no-such-folder").exists(), "no log is made"
+
+
+def test_command_line_window_log(wine, screen, probe, pack, folders, installer, log_file):
+    """/LOG= without /S: the window's run writes the same record."""
+    folders.make(wine)
+    installer.start("/LOG=" + LOG)
+    driver.wait_form(probe, screen, 60)
+    driver.wait_run_done(probe, folders, 60)
+    driver.click_glyph(screen, driver.form_origin(probe))
+    assert installer.wait_gone("the close glyph ends the program", 30) == 0
+    assert_whole_run_logged(log_lines(log_file), "/LOG=" + LOG, wine, pack)
