@@ -16,31 +16,49 @@ fail() {
 }
 # within SECONDS COMMAND...: whether the command succeeds within that time.
 within() {
-  local tenths=$(($1 * 10))
+  local end=$((SECONDS + $1))
   shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
+  until "$@"; do
+    ((SECONDS < end)) || return 1
     sleep 0.1
   done
-  "$@"
 }
-window_shown() { xdotool search --classname "quorvelbrimletpack.exe" >/dev/null 2>&1; }
+# The form mapped: before that, X may hold it elsewhere, not yet centred.
+window_shown() { xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; }
 all_installed() { [ "$(find "$finished" -type f 2>/dev/null | wc -l)" -ge 12 ]; }
 installer_ended() { ! kill -0 "$installer" 2>/dev/null; }
 
+# pixels SHOT LEFT TOP WIDTH HEIGHT dark|light: how many pixels of that
+# rectangle of the window in screenshot SHOT are dark (below 30% grey: text)
+# or light (above 95%: the progress bar's empty trough).
+pixels() {
+  local op='1-mean' level=30%
+  [ "$6" = light ] && op=mean level=95%
+  /usr/bin/convert "$QV_OUT/$1.png" -crop "${4}x${5}+$((X + $2))+$((Y + $3))" +repage -colorspace gray \
+    -threshold $level -format "%[fx:round(($op)*w*h)]" info:
+}
+# Screenshots until the window is painted in the view wanted (no window
+# event tells of a paint): while it installs, the progress bar and no ready
+# line; finished, the ready line and no progress bar (hidden after the last
+# file and the list pages).
+installing_shown() {
+  import -window root "$QV_OUT/installing.png" &&
+    [ "$(pixels installing 65 174 229 17 light)" -gt 1000 ] && [ "$(pixels installing 65 155 229 14 dark)" -eq 0 ]
+}
+finished_shown() {
+  import -window root "$QV_OUT/finished.png" &&
+    [ "$(pixels finished 65 174 229 17 light)" -eq 0 ] && [ "$(pixels finished 65 155 229 14 dark)" -gt 200 ]
+}
+
 within 60 window_shown || fail "the installer's window did not show within 60 s"
-# A moment for the first paint, which no window event tells of.
-sleep 0.5
-import -window root "$QV_OUT/installing.png"
+geometry=$(xdotool search --onlyvisible --name '^Form1$' getwindowgeometry --shell 2>/dev/null | head -n 5) ||
+  fail "the installer's window has no place on the screen"
+eval "$geometry"
+within 30 installing_shown || fail "the window did not show its progress bar within 30 s"
 within 120 all_installed || fail "fewer than 12 files were installed within 120 s"
-# The list pages go and the finished view shows just after the last file.
-sleep 1
-import -window root "$QV_OUT/finished.png"
+within 30 finished_shown || fail "the window did not show its finished view within 30 s"
 (cd "$QV_APPDATA" && find Quorvel -type f -printf '%p\t%s bytes\n' | sort) >"$QV_OUT/installed-files.txt"
 # The close glyph sits 9 pixels right of the window's middle, 47 below its top.
-geometry=$(xdotool search --name '^Form1$' getwindowgeometry --shell 2>/dev/null | head -n 5) ||
-  fail "the installer's window was gone before it was closed"
-eval "$geometry"
 xdotool mousemove $((X + 180)) $((Y + 47)) click 1
 within 10 installer_ended || fail "the installer did not end within 10 s of a click on its close glyph"
 code=0

@@ -19,6 +19,10 @@ import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness"))
 
+# The shared helpers assert too: have pytest rewrite their asserts, so that a
+# failure shows both sides. This must come before they are first imported.
+pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client")
+
 import driver  # noqa: E402
 import probe_client  # noqa: E402
 import screen as screen_module  # noqa: E402
@@ -34,6 +38,15 @@ OPTIONS = {
     "lane_probe": "the probe of the installer's own bitness",
     "artifacts": "this test's folder for screenshots and logs, emptied first",
     "account": "the ordinary account of the unprivileged tests",
+    "planted_dlls": "the folder of DLLs named like system DLLs, with the plain loader",
+    "close_at_birth": "the hook DLL that closes the installer's window as it is made, staged",
+    "uncaught": "the program that stops on an error nothing catches",
+    "x64_installer": "the 64-bit installer the 32-bit one must look like",
+    "sign_script": "the build's signing script",
+    "work": "a folder in the build tree for a test's own files",
+    "toolchain": "the lane build's toolchain file",
+    "build_type": "the lane build's build type",
+    "host_tools": "the folder of the build tools built for this machine",
 }
 
 
@@ -54,6 +67,13 @@ def option(config, name):
     if value is None:
         raise pytest.UsageError("these tests need --%s" % name.replace("_", "-"))
     return value
+
+
+@pytest.fixture
+def required(pytestconfig):
+    """required(name): the value of the option --name; a usage error when
+    it is not given."""
+    return functools.partial(option, pytestconfig)
 
 
 @functools.cache

@@ -2,12 +2,14 @@
 carries, the folders it installs into, and its process."""
 
 import filecmp
+import os
 import pathlib
 import subprocess
 import time
 
 import pytest
 
+from screen import MapWatch
 from waits import wait_until
 
 CAPTION = "Quorvel Brimlet Pack"
@@ -15,6 +17,9 @@ CAPTION = "Quorvel Brimlet Pack"
 # where the close glyph is drawn in it.
 FORM_RECT = (332, 204, 692, 564)
 GLYPH = (180, 47)
+# The logo, in window coordinates: a click there gives the window X's focus.
+LOGO = (186, 260)
+DAMAGED = "This installer is damaged. Please download it again."
 
 
 class Pack:
@@ -73,6 +78,19 @@ class Folders:
 
     def present(self, lines):
         return [line for line in lines if self.target(line).exists()]
+
+
+def listing(folder):
+    """Every path under folder (itself too, as ".") with its modification
+    time (ns) and size, for before/after comparisons; links are not
+    followed."""
+    rows = {}
+    for top, dirs, files in os.walk(folder):
+        for name in [".", *dirs, *files]:
+            path = os.path.join(top, name)
+            info = os.lstat(path)
+            rows[os.path.normpath(os.path.relpath(path, folder))] = (info.st_mtime_ns, info.st_size)
+    return rows
 
 
 class Installer:
@@ -135,10 +153,19 @@ def click_glyph(screen, origin):
     screen.click(origin[0] + GLYPH[0], origin[1] + GLYPH[1])
 
 
-def assert_no_window_showed(watch, probe):
-    """No window was mapped while the watch has run. The watch is shown to be
-    watching by a window of the probe's own, which it must then see."""
-    seen = watch.maps()
+def wait_foreground(probe, cls, what, timeout):
+    """Waits until the system's foreground window is of class cls (the probe
+    waits by itself)."""
+    rc, text = probe.answer("wait-foreground", cls, timeout, timeout=timeout + 60)
+    if rc != 0:
+        pytest.fail("%s: not within %g s (probe: exit %d, %s)" % (what, timeout, rc, text.strip()))
+
+
+def assert_no_window_showed(watch, probe, besides=()):
+    """No window was mapped while the watch has run, but windows named as in
+    besides. The watch is shown to be watching by a window of the probe's
+    own, which it must then see."""
+    seen = [(window, name) for window, name in watch.maps() if name not in besides]
     title = "Map watch control"
     control = probe.start("show-window", title, 60)
     try:
@@ -157,3 +184,32 @@ def assert_stopped_with_box(installer, probe, text, exit_code):
     box = probe.read_box(CAPTION, 30)
     assert (box.get("text"), box.get("icon"), box.get("buttons"), box.get("closed")) == (text, "error", "OK", "1")
     assert installer.wait_gone("the process ends once the box is closed", 60) == exit_code
+
+
+def assert_refused_as_damaged(wine, screen, probe, installer, folders, artifacts):
+    """Runs the installer (already damaged): the standard error box asks for
+    a new download, no other window shows, OK ends the process with exit
+    code 4, and no Quorvel folder is made."""
+    with MapWatch(wine.display) as watch:
+        installer.start()
+        probe("box-painted", CAPTION, 60)
+        screen.screenshot(artifacts / "box.png")
+        assert_stopped_with_box(installer, probe, DAMAGED, 4)
+        # The box is X's window named with the caption; anything else is a
+        # window of the installer's.
+        assert_no_window_showed(watch, probe, besides={CAPTION})
+    assert not folders.quorvel.exists(), "no Quorvel folder is made"
+
+
+def assert_whole_pack_installed(probe, pack, folders, installer):
+    """After a whole run: every file byte for byte as in the pack and nothing
+    else, the .zip lines in skins and the .mp3 lines in sounds, both pages
+    deleted, no message box, the installer still running."""
+    assert folders.differing(pack.lines) == [], "every file is byte-identical to the pack's"
+    installed = sorted(path for path, _ in listing(folders.quorvel).items()
+                       if (folders.quorvel / path).is_file())
+    assert installed == sorted(str(folders.target(line).relative_to(folders.quorvel)) for line in pack.lines), \
+        "exactly the pack's files are under Quorvel, the .zip lines in skins, the .mp3 lines in sounds"
+    assert [page.name for page in folders.pages if page.exists()] == [], "both pages are deleted"
+    probe.nothing_came("no message box came up", "wait-window", "#32770", 0.5)
+    assert installer.alive(), "the installer keeps running until closed"

@@ -8,6 +8,8 @@
 //   windows                 every top-level window of every process:
 //                           class<TAB>text<TAB>owner class<TAB>left,top,right,bottom<TAB>visible<TAB>enabled
 //   foreground              class of the foreground window ("-" for none)
+//   wait-foreground CLASS SECONDS
+//                           waits until the foreground window is of CLASS
 //   wait-window CLASS SECONDS
 //                           waits for a visible top-level window of CLASS
 //   close CLASS             posts WM_CLOSE to the top-level window of CLASS
@@ -630,7 +632,7 @@ public:
 
 int Usage()
 {
-    Fail("usage: probe windows | foreground | wait-window CLASS SECONDS | close CLASS | "
+    Fail("usage: probe windows | foreground | wait-foreground CLASS SECONDS | wait-window CLASS SECONDS | close CLASS | "
          "activate CLASS | hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
          "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | press CLASS NAME");
@@ -656,6 +658,13 @@ int main()
     if (command == L"foreground" && args.size() == 1) {
         Line(Utf8(ClassOf(::GetForegroundWindow())));
         return 0;
+    }
+    if (command == L"wait-foreground" && args.size() == 3 && ParseNumber(args[2], seconds)) {
+        const HWND found = WaitFor(seconds, [&]() -> HWND {
+            const HWND window = ::GetForegroundWindow();
+            return window && ClassOf(window) == args[1] ? window : nullptr;
+        });
+        return found ? 0 : NothingCame("the foreground window is not of class " + Utf8(args[1]));
     }
     if (command == L"wait-window" && args.size() == 3 && ParseNumber(args[2], seconds))
         return WaitFor(seconds, [&] { return VisibleTopLevel(args[1]); })

@@ -28,15 +28,30 @@ class Screen:
             image.save(path)
         return image
 
-    def shows(self, name):
-        """A top-level window named name is mapped."""
+    def mapped(self, name):
+        """The mapped top-level windows named name."""
+        found = []
         for window in self._root.query_tree().children:
             try:
                 if window.get_attributes().map_state == X.IsViewable and window.get_wm_name() == name:
-                    return True
+                    found.append(window)
             except xerror.XError:
                 pass  # gone while we looked
-        return False
+        return found
+
+    def shows(self, name):
+        """A top-level window named name is mapped."""
+        return bool(self.mapped(name))
+
+    def window(self, window_id):
+        """The top-level window of that X id."""
+        return TopLevel(self._root, self._display.create_resource_object("window", window_id))
+
+    def under_pointer(self):
+        """The X id of the top-level window a click goes to (the windows'
+        shapes count); None for the desktop."""
+        child = self._root.query_pointer().child
+        return child.id if child else None
 
     def move(self, x, y):
         xtest.fake_input(self._display, X.MotionNotify, x=int(x), y=int(y))
@@ -56,10 +71,39 @@ class Screen:
         self.release(button)
 
     def key(self, name):
-        code = self._display.keysym_to_keycode(XK.string_to_keysym(name))
-        xtest.fake_input(self._display, X.KeyPress, code)
-        xtest.fake_input(self._display, X.KeyRelease, code)
+        self.key_down(name)
+        self.key_up(name)
+
+    def key_down(self, name):
+        self._key(X.KeyPress, name)
+
+    def key_up(self, name):
+        self._key(X.KeyRelease, name)
+
+    def _key(self, kind, name):
+        xtest.fake_input(self._display, kind, self._display.keysym_to_keycode(XK.string_to_keysym(name)))
         self._display.sync()
+
+
+class TopLevel:
+    """A top-level window as X has it."""
+
+    def __init__(self, root, window):
+        self._root = root
+        self.window = window
+
+    @property
+    def id(self):
+        return self.window.id
+
+    def place(self):
+        """Its top-left corner on the screen."""
+        at = self.window.translate_coords(self._root, 0, 0)
+        return (-at.x, -at.y)
+
+    def size(self):
+        geometry = self.window.get_geometry()
+        return (geometry.width, geometry.height)
 
 
 def _grey(image, rect):

@@ -19,3 +19,19 @@ def wait_until(what, condition, timeout, interval=0.02):
         if time.monotonic() >= deadline:
             pytest.fail("%s: not within %g s (last seen: %r)" % (what, timeout, value))
         time.sleep(interval)
+
+
+class Seen(tuple):
+    """A value seen (a colour, a place), true when it is the one wanted: a
+    condition for wait_until whose timeout then shows both."""
+
+    def __new__(cls, seen, wanted):
+        value = super().__new__(cls, seen)
+        value.wanted = tuple(wanted)
+        return value
+
+    def __bool__(self):
+        return tuple(self) == self.wanted
+
+    def __repr__(self):
+        return "%s (want %s)" % (tuple(self), self.wanted)

@@ -1,0 +1,120 @@
+"""The window as a screen reader in another process reads it: while the run
+is going, the title, the close button, the status and the moving counter
+beside the native progress bar; after it, the finished texts, the hidden bar
+no longer listed. Walking "next" from the first child and "previous" from
+the last meets the same children in the same order as the listing; the walk
+reads the bar as a progress bar with its value in percent."""
+
+import re
+
+import pytest
+
+import driver
+from waits import wait_until
+
+TITLE = ("dialog", "Quorvel Tavrin Memories", "1", "-")
+RUNNING_TEXTS = [
+    ("pushbutton", "Close", "1", "-"),
+    ("statictext", "Quorvel", "1", "-"),
+    ("statictext", "Tavrin Memories", "1", "-"),
+    ("statictext", "Extracting sounds and skins", "1", "-"),
+]
+FINISHED = [
+    TITLE,
+    ("pushbutton", "Close", "1", "-"),
+    ("statictext", "Quorvel", "1", "-"),
+    ("statictext", "Tavrin Memories", "1", "-"),
+    ("statictext", "Finished!", "1", "-"),
+    ("statictext", "Skins and Sound Effects are now ready for use!", "1", "-"),
+    ("statictext", "(This file must be run once per user)", "1", "-"),
+]
+
+
+def rows(text):
+    return [tuple(line.split("\t")) for line in text.splitlines()]
+
+
+def read_window(probe, artifacts, name):
+    """The listing: the client area, then each child (role, name, visible,
+    window class)."""
+    text = probe("accessible", "TForm1")
+    (artifacts / (name + ".txt")).write_text(text)
+    return rows(text)
+
+
+def read_walk(probe, artifacts, name):
+    """The walk: (way, number, role, name, value) per step."""
+    text = probe("walk", "TForm1")
+    (artifacts / (name + ".txt")).write_text(text)
+    return rows(text)
+
+
+def steps(walk, way):
+    return [step for step in walk if step[0] == way]
+
+
+def assert_walk_agrees(walk, listing):
+    """Next from the first child meets each listed child in order, previous
+    from the last meets them in reverse, each read as listed (role, name)."""
+    children = len(listing) - 1
+    assert [int(step[1]) for step in steps(walk, "next")] == list(range(1, children + 1))
+    assert [int(step[1]) for step in steps(walk, "previous")] == list(range(children, 0, -1))
+
+
+def number(text):
+    return int(text) if re.fullmatch(r"\d+", text) else None
+
+
+@pytest.mark.long_pack
+def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
+    folders.make(wine)
+    installer.start()
+    driver.wait_form(probe, screen, 60)
+    wait_until("the run starts", lambda: folders.installed_count() >= 1, 60)
+    files = len(pack.lines)
+
+    # --- while it runs
+    running = read_window(probe, artifacts, "running")
+    assert folders.installed_count() < files, "the run was still going when the window was read"
+    assert running[0] == TITLE, "the window: a dialog named by its two title rows"
+    assert running[1:5] == RUNNING_TEXTS, "while running, the readable texts and the close button, in reading order"
+    role, count, visible, cls = running[5]
+    listed = number(count)
+    assert (role, visible, cls) == ("statictext", "1", "-"), "while running, the counter is read as a text"
+    assert listed is not None and 1 <= listed <= files, "the counter is a number of files: %r" % count
+    assert running[6][2:] == ("1", "msctls_progress32"), "while running, the native progress bar follows, shown"
+    assert len(running) == 7, "while running, nothing more is listed"
+
+    walk = read_walk(probe, artifacts, "walk-running")
+    assert folders.installed_count() < files, "the run was still going when the window was walked"
+    assert_walk_agrees(walk, running)
+    ahead = steps(walk, "next")
+    assert [step[2:4] for step in ahead[:4]] == [row[:2] for row in running[1:5]], \
+        "walking, the close button, the titles and the status read as listed"
+    bar = ahead[5]
+    percent = re.fullmatch(r"(\d+)%", bar[4])
+    assert bar[2] == "progressbar" and percent and 0 <= int(percent[1]) <= 100, \
+        "walking, the bar reads as a progress bar with its value in percent: %r" % (bar,)
+
+    # The counter a reader hears moves with the run: the walk, made after the
+    # listing, read it later. Only should no file have come between the two
+    # is the window read again, as long as the run lasts.
+    walked = number(ahead[4][3])
+    if walked is None or walked <= listed:
+        def counter_moved():
+            later = read_window(probe, artifacts, "running-later")
+            value = number(later[5][1]) if len(later) > 5 else None
+            return value if value is not None and value > listed else None
+        walked = wait_until("the counter read moves on as files come (listed %d, walked %r)"
+                            % (listed, ahead[4][3]), counter_moved, 60)
+    assert walked > listed
+
+    # --- after it
+    driver.wait_run_done(probe, folders, 150)
+    finished = read_window(probe, artifacts, "finished")
+    assert finished == FINISHED, "after the run, the finished texts; the counter and the bar are gone"
+    walk = read_walk(probe, artifacts, "walk-finished")
+    assert_walk_agrees(walk, finished)
+    assert [step[2:4] for step in steps(walk, "next")] == [row[:2] for row in finished[1:]], \
+        "walking after the run, each child reads as listed"
+    assert installer.alive(), "the installer keeps running while it is read"

@@ -1,0 +1,52 @@
+"""An install run over folders a user of the companion has: every file byte
+for byte as in the pack, nothing else, both pages deleted, and the window
+switched to its finished view; over the long pack, the in-progress view with
+the bar and the counter showing and advancing while the run goes."""
+
+import pytest
+
+import driver
+from screen import light_pixels, shifted
+from views import BAR, FINISHED, NOT_FINISHED, RUNNING, View
+from waits import wait_until
+
+
+def start(wine, screen, probe, folders, installer):
+    """The installer over the companion's folders, its window shown where it
+    belongs; gives the window's origin."""
+    folders.make(wine)
+    installer.start()
+    driver.wait_form(probe, screen, 60)
+    origin = driver.form_origin(probe)
+    assert origin == driver.FORM_RECT[:2], "the window's place"
+    return origin
+
+
+def test_install(wine, screen, probe, pack, folders, installer, artifacts):
+    origin = start(wine, screen, probe, folders, installer)
+    driver.wait_run_done(probe, folders, 30)
+    wait_until("the finished view shows: status \"Finished!\", the ready line, the per-user note, "
+               "no progress bar or counter",
+               lambda: View(screen.screenshot(artifacts / "finished.png"), origin, FINISHED), 10)
+
+    driver.assert_whole_pack_installed(probe, pack, folders, installer)
+
+
+@pytest.mark.long_pack
+def test_install_running(wine, screen, probe, pack, folders, installer, artifacts):
+    origin = start(wine, screen, probe, folders, installer)
+    wait_until("the run starts", folders.installed_count, 60)
+    # The first file can reach the disk a moment before the window repaints.
+    early = wait_until("while running, the progress bar and the counter show",
+                       lambda: View(screen.screenshot(artifacts / "installing.png"), origin, RUNNING), 30)
+    image = early.image
+    assert View(image, origin, NOT_FINISHED), "while running, the finished line is not shown"
+    # The bar fills (in the highlight colour) over the white trough as files
+    # come: a third of the pack later, a third of the trough is covered.
+    trough_early = light_pixels(image, shifted(BAR, origin))
+    wait_until("the run goes on", lambda: folders.installed_count() >= len(pack.lines) // 3, 60)
+    advanced = [("progress bar's trough", BAR, light_pixels, "<", trough_early - 500)]
+    wait_until("the progress bar advances from %d white pixels" % trough_early,
+               lambda: View(screen.screenshot(artifacts / "installing-later.png"), origin, advanced), 30)
+    assert folders.installed_count() < len(pack.lines), "the screenshots were taken while the run was going"
+    assert folders.pages[0].exists(), "the skins page is still there while the run is going"

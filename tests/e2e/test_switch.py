@@ -1,0 +1,126 @@
+"""Switching to another window and back never starts another install run:
+after a complete run (a page made again afterwards stays), while the run is
+going (long pack: the run still happens once), and after a run that failed
+on its first file (no second run, no second message box). Each switch goes
+away and back twice: once by the system's foreground call from another
+program, once by clicking."""
+
+import time
+
+import pytest
+
+import driver
+from waits import wait_until
+
+# The middle of the probe's own window (10,10 240x120).
+OTHER = (130, 70)
+# Three start-timer periods and more than a whole run of the short pack.
+QUIET_SECONDS = 4
+
+
+@pytest.fixture
+def other_window(probe):
+    """Opens the probe's window; Wine makes a newly shown window the
+    foreground. It stays until the test ends."""
+    opened = []
+
+    def open_window():
+        process = probe.start("show-window", "Other window", 120)
+        opened.append(process)
+        wait_until("the other window opens", lambda: b"shown" in process.output.read_bytes(), 30)
+
+    yield open_window
+    for process in opened:
+        process.kill()
+        process.wait()
+
+
+
+
+def switch_away_and_back(screen, probe, origin, artifacts):
+    """Two round trips, each checked by the foreground window the system
+    reports."""
+    driver.wait_foreground(probe, "QvProbeWindow", "the other window comes to the foreground", 5)
+    probe("activate", "TForm1")
+    assert probe("foreground").strip() == "TForm1", \
+        "the installer's window is the foreground again (by the system's call)"
+    screen.click(*OTHER)
+    driver.wait_foreground(probe, "QvProbeWindow", "a click brings the other window to the foreground", 5)
+    screen.screenshot(artifacts / "switched-away.png")
+    screen.click(origin[0] + driver.LOGO[0], origin[1] + driver.LOGO[1])
+    driver.wait_foreground(probe, "TForm1", "a click brings the installer's window to the foreground", 5)
+    screen.screenshot(artifacts / "switched-back.png")
+
+
+@pytest.mark.parametrize("case", [
+    pytest.param("after-run", id="after-run"),
+    pytest.param("after-error", id="after-error"),
+    pytest.param("during-run", id="during-run", marks=pytest.mark.long_pack),
+])
+def test_switch(wine, screen, probe, pack, folders, installer, other_window, artifacts, case):
+    skins_page, sounds_page = folders.pages
+    if case == "after-error":
+        # A plain file where the skins folder belongs: the first line cannot
+        # be written, before the progress moves.
+        folders.quorvel.mkdir(parents=True)
+        folders.skins.write_text("not a folder\n")
+        folders.sounds.mkdir()
+        sounds_page.write_text("<html>sounds listed by the test</html>\n")
+        wine.give(folders.quorvel)
+    else:
+        folders.make(wine)
+    first = folders.target(pack.lines[0])
+
+    installer.start()
+    driver.wait_form(probe, screen, 60)
+    origin = driver.form_origin(probe)
+
+    if case == "after-run":
+        driver.wait_run_done(probe, folders, 30)
+        skins_page.write_text("<html>skins listed again</html>\n")
+        sounds_page.write_text("<html>sounds listed again</html>\n")
+        wine.give(folders.quorvel)
+        before_switch = driver.listing(folders.quorvel)
+    elif case == "after-error":
+        box = probe.read_box(driver.CAPTION, 30)
+        assert box.get("text") == 'Cannot create file "%s". %s.' % (wine.windows_path(first), probe.message(3)), \
+            "the first line failed"
+        before_switch = driver.listing(folders.quorvel)
+    else:
+        # The second file there: the first is written and closed.
+        wait_until("the run starts", lambda: folders.installed_count() >= 2, 30)
+        # A run started again, inside this one or after it, rewrites it.
+        first_written = first.stat().st_mtime_ns
+
+    other_window()
+    before = folders.installed_count()
+    switch_away_and_back(screen, probe, origin, artifacts)
+    print("files installed: %d when the switches began, %d when they ended"
+          % (before, folders.installed_count()))
+
+    if case == "during-run":
+        # The run goes on meanwhile; however slow the switches, they began
+        # before its last file.
+        assert before < len(pack.lines), "the switches began during the run"
+        driver.wait_run_done(probe, folders, 120)
+        skins_page.write_text("<html>skins listed again</html>\n")
+        wine.give(folders.quorvel)
+        before_switch = driver.listing(folders.quorvel)
+
+    if case == "after-error":
+        probe.nothing_came("no second message box", "read-box", driver.CAPTION, QUIET_SECONDS)
+    else:
+        # A quiet period, not a wait: a slow machine can only hide a second
+        # run here, never fail a good program.
+        time.sleep(QUIET_SECONDS)
+    assert driver.listing(folders.quorvel) == before_switch, "nothing is written again after the switches"
+    if case == "during-run":
+        assert first.stat().st_mtime_ns == first_written, "the first file was written once"
+    if case == "after-error":
+        assert folders.present(pack.lines) == [], "nothing is installed"
+        assert sounds_page.exists(), "the pages are kept"
+    else:
+        assert "listed again" in skins_page.read_text(), "the page made again after the run stays"
+        assert folders.differing(pack.lines) == [], "every file is installed"
+    assert installer.alive(), "the installer keeps running"
+    screen.screenshot(artifacts / "end.png")

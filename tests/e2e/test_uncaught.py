@@ -1,0 +1,38 @@
+"""A program that stops on an error nothing catches (uncaught.cpp), through
+the installer's own terminate handler: the standard error box under the
+program's title while the process waits, and exit code 3 once OK is
+pressed; set up for /S, nothing shows and it ends with exit code 3 at once.
+The program runs as the calling account, from the build folder."""
+
+import pytest
+
+import driver
+from screen import MapWatch
+
+TEXT = "The installer met an unexpected error and has stopped."
+
+
+@pytest.fixture
+def uncaught(required, wine, artifacts):
+    program = driver.Installer(wine, required("uncaught"), artifacts)
+    yield program
+    program.stop()
+
+
+@pytest.mark.parametrize("how", ["thrown", "window"])
+def test_uncaught(probe, uncaught, how):
+    """Out of main, and out of a step a window's timer runs."""
+    uncaught.start(how)
+    probe("wait-window", "#32770", 60)
+    driver.assert_stopped_with_box(uncaught, probe, TEXT, 3)
+    if how == "window":
+        # Its window procedure runs no more while the box shows.
+        assert "reentered" not in uncaught.log.read_text(errors="replace")
+
+
+def test_uncaught_silent(wine, probe, uncaught):
+    with MapWatch(wine.display) as watch:
+        uncaught.start("silent")
+        code = uncaught.wait_gone("the program ends by itself", 60)
+        driver.assert_no_window_showed(watch, probe)
+    assert code == 3

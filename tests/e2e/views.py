@@ -1,0 +1,66 @@
+"""The window's two views as pixels of one screenshot: the running view
+(the progress bar and the file counter) and the finished view."""
+
+import operator
+
+from screen import dark_pixels, light_pixels, shifted
+from waits import wait_until
+
+# Window-relative rectangles (left, top, width, height) of the controls the
+# two views differ in.
+FINISHED_ROW = (65, 155, 229, 14)   # "Skins and Sound Effects are now ready for use!"
+BAR = (65, 174, 229, 17)            # the progress bar
+COUNTER = (300, 174, 21, 13)        # the file counter
+STATUS_LEFT = (101, 136, 40, 13)    # beyond "Finished!" on its left
+STATUS_RIGHT = (215, 136, 39, 13)   # and on its right
+STATUS_MIDDLE = (141, 136, 74, 13)  # "Finished!"
+EVERY_USER = (84, 174, 173, 13)     # "(This file must be run once per user)"
+
+# What a view wants: (name, rectangle, pixel kind, comparison, number).
+RUNNING = [
+    ("progress bar's trough", BAR, light_pixels, ">", 1000),
+    ("counter", COUNTER, dark_pixels, ">", 5),
+]
+NOT_FINISHED = [
+    ("ready line", FINISHED_ROW, dark_pixels, "==", 0),
+]
+FINISHED = [
+    ("ready line", FINISHED_ROW, dark_pixels, ">", 200),
+    ("progress bar's trough", BAR, light_pixels, "==", 0),
+    ("counter", COUNTER, dark_pixels, "==", 0),
+    ("left of the status", STATUS_LEFT, dark_pixels, "==", 0),
+    ("right of the status", STATUS_RIGHT, dark_pixels, "==", 0),
+    ("status \"Finished!\"", STATUS_MIDDLE, dark_pixels, ">", 40),
+    ("per-user note", EVERY_USER, dark_pixels, ">", 150),
+]
+_COMPARE = {">": operator.gt, "==": operator.eq, "<": operator.lt}
+
+
+class View:
+    """One screenshot of the window at origin against what a view wants:
+    true when every count is as wanted. Its repr gives each count beside
+    what was wanted, so a wait or an assert that fails shows both."""
+
+    def __init__(self, image, origin, wants):
+        self.image = image
+        self.counts = {}
+        self.misses = []
+        for name, rect, kind, op, number in wants:
+            count = kind(image, shifted(rect, origin))
+            self.counts[name] = count
+            if not _COMPARE[op](count, number):
+                self.misses.append("%s: %d %s pixels (want %s %d)" % (
+                    name, count, "dark" if kind is dark_pixels else "light", op, number))
+
+    def __bool__(self):
+        return not self.misses
+
+    def __repr__(self):
+        return "; ".join(self.misses) if self.misses else "as wanted: %r" % self.counts
+
+
+def wait_finished_view(screen, origin, timeout=10):
+    """The first screenshot that shows the finished view; fails the test,
+    naming what is not as wanted, when none does within timeout."""
+    return wait_until("the finished view shows",
+                      lambda: View(screen.screenshot(), origin, FINISHED), timeout).image
