@@ -13,8 +13,7 @@ from screen import MapWatch
 LOG = "C:\\deploy\\run.log"
 MISSING_LOG = "C:\\no-such-folder\\run.log"
 STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
-# The windowed run's start timer, and its pause after each file.
-START_TIMER_SECONDS = 1.0
+# The windowed run's pause after each file.
 PAUSE_SECONDS = 0.1
 
 
@@ -82,10 +81,10 @@ def test_command_line_silent(wine, probe, pack, folders, installer, log_file, ar
 
 @pytest.mark.long_pack
 def test_command_line_silent_at_once(installer, pack, folders):
-    """/S runs at once, without the start timer and the pauses between
-    files: the whole long pack is in place sooner than the pauses alone of a
-    windowed run would take."""
-    pauses = START_TIMER_SECONDS + PAUSE_SECONDS * len(pack.lines)
+    """/S runs at once, without the pauses between files: the whole long
+    pack is in place sooner than the pauses alone of a windowed run would
+    take (a windowed run waits its start timer's second besides)."""
+    pauses = PAUSE_SECONDS * len(pack.lines)
     installer.start("/S")
     assert installer.wait_gone("the program ends by itself", 120) == 0
     took = time.time() - installer.started
