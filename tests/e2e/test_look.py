@@ -9,7 +9,6 @@ import pytest
 
 import driver
 from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
-from screen import dark_pixels
 from waits import wait_until
 
 YELLOW, GREY = (233, 211, 23), (105, 106, 103)
@@ -74,12 +73,18 @@ class Look:
         return (left, top, right - left, bottom - top)
 
     def ink_near(self, point, across, down):
-        """Dark pixels within across and down screen pixels of a point."""
+        """Ink pixels within across and down screen pixels of a point."""
         x, y = self.at(*point)
-        return dark_pixels(self.image, (x - across, y - down, 2 * across + 1, 2 * down + 1))
+        return self._ink((x - across, y - down, 2 * across + 1, 2 * down + 1))
 
     def ink(self, box):
-        return dark_pixels(self.image, self.rect(box))
+        return self._ink(self.rect(box))
+
+    def _ink(self, rect):
+        # Ink: the sum of red, green and blue below 200, as dark as text is.
+        left, top, width, height = rect
+        crop = self.image.crop((left, top, left + width, top + height))
+        return sum(1 for colour in crop.getdata() if sum(colour) < 200)
 
     def all_yellow(self, box):
         left, top, width, height = self.rect(box)
