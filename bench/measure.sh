@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Usage (through tests/harness/with-wine.sh): measure.sh ours|peer|floor EXE PACK
+# Usage (through tests/harness/wine.py): measure.sh ours|peer|floor EXE PACK
 # (BENCH_WATCH_S: seconds to wait for the finished view, default 30)
 #
-# One timed run in the fresh prefix and display with-wine.sh gives. Wine is
+# One timed run in the fresh prefix and display wine.py gives. Wine is
 # brought up first, as on a desktop where the user double-clicks an
 # installer: "cmd /c exit" starts the prefix's wineserver and system
 # services, and a console program that waits on a pipe keeps them running

@@ -49,7 +49,7 @@
 # sizes.txt records which (x86_emulated).
 # Every run (BENCH_RUNS per program, interleaved x64 ours/peer/floor, then
 # x86 ours/peer/floor, round after round) gets a fresh Wine prefix and Xvfb
-# display from tests/harness/with-wine.sh (a copy taken at the start; a
+# display from tests/harness/wine.py (a copy taken at the start; a
 # failed run is tried again, up to three times). Wine is started in it first
 # and kept running by a waiting console program, as on a desktop where a
 # user double-clicks the installer; then bench/out/xwatch (a small native
@@ -153,22 +153,15 @@ print(sum(leaf.data.struct.Size for t in pe.DIRECTORY_ENTRY_RESOURCE.entries
 } >"$out/sizes.txt"
 
 # --- runs ---------------------------------------------------------------------
-# A copy of the harness taken now: bash reads a script while it runs it, so
-# an edit of tests/harness/ during the bench would hit runs halfway.
+# A copy of the harness taken now, so that an edit of tests/harness/ during
+# the bench does not hit runs halfway.
 rm -rf "$out/harness" && cp -r tests/harness "$out/harness"
 # Both template prefixes are made (or found) now, outside the runs' time
 # limits: a first 32-bit one under emulation takes minutes.
 for wine_arch in win64 win32; do
     say "template prefix ($wine_arch)"
-    QV_WINE_ARCH=$wine_arch "$out/harness/wine-template.sh" \
-        "${QV_WINE_TEMPLATE:-/tmp/qv-wine-template-$(id -un)}" >/dev/null
+    /usr/bin/python3 -B "$out/harness/wine.py" --kind "$wine_arch" -- true
 done
-# A TMPDIR of the bench's own keeps its runs' folders apart from other
-# with-wine.sh runs on the machine, which look for stale runs in theirs
-# (short: Wine's server socket path lies below it).
-TMPDIR=$(mktemp -d /tmp/qv-bench.XXXXXX)
-export TMPDIR
-trap 'rm -rf "$TMPDIR"' EXIT
 : >"$out/results.txt"
 : >"$out/failed.txt"
 : >"$out/runs.err"
@@ -196,8 +189,8 @@ for i in $(seq "$runs"); do
         fi
         for role in ours peer floor; do
             for attempt in 1 2 3; do
-                line=$(QV_WINE_ARCH=$wine_arch BENCH_WATCH_S=$watch_s timeout "$limit_s" \
-                    "$out/harness/with-wine.sh" bash "$bench/measure.sh" "$role" \
+                line=$(BENCH_WATCH_S=$watch_s timeout "$limit_s" /usr/bin/python3 -B \
+                    "$out/harness/wine.py" --kind "$wine_arch" -- bash "$bench/measure.sh" "$role" \
                     "$(exe_of "$role" "$arch")" "$root/payload/pack" \
                     </dev/null 2>>"$out/runs.err" | tail -n 1) || true
                 if [[ $line == "$role "*"paint_ms="[0-9]*"done_ms="[0-9]* ]]; then

@@ -10,8 +10,8 @@
 #
 # The suites are listed after every build of TARGET (--gtest_list_tests),
 # and ctest reads that list. A suite's timeout is 60 s plus SECONDS_PER_TEST
-# for each of its tests, and its COST its number of tests, so the longest
-# suites start first.
+# for each of its tests (QV_RUN_LIMIT, for the emulator, 10 s less), and its
+# COST its number of tests, so the longest suites start first.
 function(add_googletest_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS_PER_TEST"
     "LABELS;FIXTURES_REQUIRED;ENVIRONMENT")
@@ -31,7 +31,7 @@ function(add_googletest_suites target)
     string(APPEND quoted_command " [==[${word}]==]")
   endforeach()
   set(properties "")
-  foreach(property LABELS FIXTURES_REQUIRED ENVIRONMENT)
+  foreach(property LABELS FIXTURES_REQUIRED)
     if(arg_${property})
       string(APPEND properties " ${property} [==[${arg_${property}}]==]")
     endif()
@@ -50,9 +50,13 @@ foreach(entry IN LISTS suites)
   set(count \"\${CMAKE_MATCH_2}\")
   math(EXPR timeout \"60 + \${count} * ${arg_SECONDS_PER_TEST}\")
   add_test(\"\${suite}\"${quoted_command} \"--gtest_filter=\${suite}.*\")
+  # The emulator stops the suite a little earlier, and prints what it said
+  # and what still ran; ctest's own kill prints nothing.
+  math(EXPR limit \"\${timeout} - 10\")
+  set(environment [==[${arg_ENVIRONMENT}]==] QV_RUN_LIMIT=\${limit})
   set_tests_properties(\"\${suite}\" PROPERTIES
     WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    TIMEOUT \${timeout} COST \${count}${properties})
+    TIMEOUT \${timeout} COST \${count} ENVIRONMENT \"\${environment}\"${properties})
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tests_file})

@@ -18,7 +18,7 @@ cmake --preset "$lane" >/dev/null
 cmake --build --preset "$lane" --target QuorvelBrimletPack
 rm -rf out && mkdir -p out
 export QV_OUT=$PWD/out
-QV_WINE_ARCH=$arch tests/harness/with-wine.sh bash scripts/run-in-wine.sh "$PWD/build/$lane/src/QuorvelBrimletPack.exe"
+/usr/bin/python3 -B tests/harness/wine.py --kind "$arch" -- bash scripts/run-in-wine.sh "$PWD/build/$lane/src/QuorvelBrimletPack.exe"
 echo "Ran build/$lane/src/QuorvelBrimletPack.exe"
 echo "Screenshots: out/installing.png out/finished.png"
 echo "Installed files (out/installed-files.txt):"

@@ -31,10 +31,11 @@ for lane in x86 x64; do
 done
 [ "$built" -eq 0 ] || exit 1
 took "builds" "$t"
-# Outside the tree the tests only use /tmp: Wine prefixes (a template per
-# account and kind, one copy per test), X displays, and the stage of what
-# Wine reads (tests/harness/stage.sh). As root they run Wine as the ordinary
-# account qvwine, made when missing (root ignores read-only files).
+# Outside the tree the tests only use /tmp: a template Wine prefix per kind,
+# the stage of what Wine reads (tests/harness/stage.py), and two empty mount
+# points for the namespaces each test runs Wine in (tests/harness/isolated.py).
+# They run Wine as the ordinary account qvwine, made when missing (root
+# ignores read-only files).
 status=0
 echo "== tests: native"
 # A failed test's own output goes to the log: a run that fails once on a

@@ -1,16 +1,15 @@
 """What the end-to-end tests drive, named on the command line (the
-installers, the packs, the probes, the harness), and for each test a fresh
+installers, the packs, the probes), and for each test a fresh
 Wine prefix and X display of its own (the `wine` fixture).
 
 Markers choose what a test gets:
   long_pack      the installer built around the long pack (a run of 15 s or
                  more), for what happens while the run goes
-  unprivileged   Wine runs as the ordinary account (--account), whose writes
-                 file modes can refuse
   dpi(N)         the screen at N dots per inch
 """
 
 import functools
+import os
 import pathlib
 import shutil
 import sys
@@ -26,10 +25,9 @@ pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client")
 import driver  # noqa: E402
 import probe_client  # noqa: E402
 import screen as screen_module  # noqa: E402
-import wine_run  # noqa: E402
+import wine as wine_module  # noqa: E402
 
 OPTIONS = {
-    "harness": "the harness that makes a prefix and display (with-wine.sh)",
     "installer": "the installer exe, staged",
     "long_installer": "the installer built around the long pack, staged",
     "pack": "the pack folder the installer carries",
@@ -37,7 +35,6 @@ OPTIONS = {
     "probe": "the probe that reads and drives the installer",
     "lane_probe": "the probe of the installer's own bitness",
     "artifacts": "this test's folder for screenshots and logs, emptied first",
-    "account": "the ordinary account of the unprivileged tests",
     "planted_dlls": "the folder of DLLs named like system DLLs, with the plain loader",
     "close_at_birth": "the hook DLL that closes the installer's window as it is made, staged",
     "uncaught": "the program that stops on an error nothing catches",
@@ -58,7 +55,6 @@ def pytest_addoption(parser):
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "long_pack: the installer with the long pack")
-    config.addinivalue_line("markers", "unprivileged: Wine runs as the ordinary account")
     config.addinivalue_line("markers", "dpi(n): the screen at n dots per inch")
 
 
@@ -93,14 +89,10 @@ def artifacts(pytestconfig, tmp_path):
 
 
 @pytest.fixture
-def wine(request, pytestconfig, artifacts):
-    settings = {}
-    if request.node.get_closest_marker("unprivileged"):
-        settings["QV_WINE_USER"] = option(pytestconfig, "account")
+def wine(request, artifacts):
     dpi = request.node.get_closest_marker("dpi")
-    if dpi:
-        settings["QV_DPI"] = str(dpi.args[0])
-    with wine_run.wine_run(option(pytestconfig, "harness"), artifacts / "harness.log", settings) as run:
+    with wine_module.run(os.environ.get("QV_WINE_ARCH", "win64"), dpi=dpi and dpi.args[0],
+                         log=artifacts / "harness.log") as run:
         yield run
 
 

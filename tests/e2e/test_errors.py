@@ -49,8 +49,7 @@ def held(wine, pack, folders, probe, text, request):
 
 
 @pytest.mark.parametrize("block, code, text", [
-    pytest.param(read_only, 5, "a read-only copy of the user's", id="read-only",
-                 marks=pytest.mark.unprivileged),
+    pytest.param(read_only, 5, "a read-only copy of the user's", id="read-only"),
     pytest.param(not_a_folder, 3, "a file, not a folder", id="not-a-folder"),
     pytest.param(held, 32, "held by another program", id="held"),
 ])

@@ -6,25 +6,29 @@ it installed, and its end with exit code 0 through the close glyph."""
 import os
 import pathlib
 import subprocess
+import sys
 
 from PIL import Image
 
 import driver
 from views import FINISHED, NOT_FINISHED, RUNNING, View
 
-RUN_IN_WINE = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "run-in-wine.sh"
+TREE = pathlib.Path(__file__).resolve().parents[2]
+RUN_IN_WINE = TREE / "scripts" / "run-in-wine.sh"
+HARNESS = TREE / "tests" / "harness" / "wine.py"
 # Seconds the harness lets the command run (it then says what still runs),
 # and a little more for the harness itself.
 RUN_LIMIT = 120
 TIMEOUT = RUN_LIMIT + 20
 
 
-def test_run_command(required, pack, installer_exe, artifacts):
+def test_run_command(pack, installer_exe, artifacts):
     out = artifacts / "out"
     out.mkdir()
-    env = dict(os.environ, QV_OUT=str(out), QV_RUN_LIMIT=str(RUN_LIMIT))
+    env = dict(os.environ, QV_OUT=str(out))
     with open(artifacts / "run.log", "wb") as log:
-        code = subprocess.run([required("harness"), "bash", str(RUN_IN_WINE), installer_exe],
+        code = subprocess.run([sys.executable, str(HARNESS), "--limit", str(RUN_LIMIT), "--",
+                               "bash", str(RUN_IN_WINE), installer_exe],
                               env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                               timeout=TIMEOUT).returncode
     said = (artifacts / "run.log").read_text(errors="replace")

@@ -13,7 +13,7 @@ from PIL import ImageChops
 import driver
 import probe_client
 import screen as screen_module
-import wine_run
+import wine as wine_module
 from views import wait_finished_view
 from waits import wait_until
 
@@ -97,9 +97,7 @@ def test_look_same_as_x64(view, required, x64_installer, wine, screen, probe, pa
 
     x86 = artifacts / "x86"
     x86.mkdir()
-    harness = required("harness")
-    with wine_run.wine_run(harness, x86 / "harness.log", {"QV_WINE_ARCH": "win32"}) as run:
-        assert run.env["WINEARCH"] == "win32", "the 32-bit build runs in a 32-bit prefix"
+    with wine_module.run("win32", log=x86 / "harness.log") as run:
         screen32 = screen_module.Screen(run.display)
         installer32 = driver.Installer(run, installer_exe, x86)
         try:

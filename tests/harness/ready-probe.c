@@ -1,5 +1,5 @@
 /* Answers once a program of the prefix can make a window: exit 0, else 1
-   with the reason on stderr. with-wine.sh runs it until it answers, as a
+   with the reason on stderr. The harness runs it until it answers, as a
    program that starts while Wine sets up its desktop can find no display
    driver. */
 #include <windows.h>

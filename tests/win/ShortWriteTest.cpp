@@ -1,5 +1,5 @@
-// A copy that runs out of disk space: run by short-write.sh on a tiny file
-// system that the script mounts as drive Q:.
+// A copy that runs out of disk space: run by test_short_write.py on a tiny
+// file system that it mounts as drive Q:.
 #include "../../src/components/Exceptions.h"
 #include "../../src/foMain/foMain.h"
 #include "TestSupport.h"

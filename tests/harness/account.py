@@ -1,0 +1,50 @@
+"""The account Wine runs as. Root writes through read-only files, so when the
+tests run as root, Wine runs as an ordinary account (QV_TEST_ACCOUNT, default
+qvwine), made when missing; otherwise as the caller."""
+
+import os
+import pathlib
+import pwd
+import subprocess
+
+ORDINARY = os.environ.get("QV_TEST_ACCOUNT", "qvwine")
+
+
+def caller():
+    return pwd.getpwuid(os.geteuid()).pw_name
+
+
+def wine_account():
+    if os.geteuid() != 0:
+        return caller()
+    try:
+        pwd.getpwnam(ORDINARY)
+    except KeyError:
+        # A parallel test may make it between the look and here.
+        made = subprocess.run(["useradd", "--no-create-home", ORDINARY], capture_output=True, text=True)
+        if made.returncode:
+            pwd.getpwnam(ORDINARY)
+    return ORDINARY
+
+
+def as_account(account, folder):
+    """The command prefix that runs a command as the account, keeping the
+    environment, in folder: the caller's working folder (a build folder in a
+    home of mode 0700, say) may be closed to it."""
+    if account == caller():
+        return []
+    return ["/usr/sbin/runuser", "-p", "-u", account, "--", "env", "-C", str(folder)]
+
+
+def give(account, *paths):
+    """Makes the account the owner of each path and everything below it
+    (links themselves, not what they point at)."""
+    if account == caller():
+        return
+    entry = pwd.getpwnam(account)
+    for path in map(pathlib.Path, paths):
+        os.lchown(path, entry.pw_uid, entry.pw_gid)
+        if path.is_dir() and not path.is_symlink():
+            for top, folders, files in os.walk(path):
+                for name in folders + files:
+                    os.lchown(os.path.join(top, name), entry.pw_uid, entry.pw_gid)

@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""Usage: emulator.py EXE ARGS...
+
+For CMAKE_CROSSCOMPILING_EMULATOR: runs a Windows EXE under Wine in a fresh
+prefix and display of the kind QV_WINE_ARCH names (wine.py), prints its
+stdout (carriage returns removed, so that gtest_discover_tests and ctest can
+read it) and stderr once it has ended, and exits with its exit code. With
+QV_RUN_LIMIT (seconds) an EXE that runs longer is stopped after what it has
+printed so far and the processes still running are shown, exit code 124.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import isolated
+import wine
+
+
+def main(argv):
+    if not argv:
+        sys.exit(__doc__)
+    isolated.require()
+    limit = float(os.environ["QV_RUN_LIMIT"]) if os.environ.get("QV_RUN_LIMIT") else None
+    try:
+        with wine.run(os.environ.get("QV_WINE_ARCH", "win64")) as run:
+            exe = argv[0]
+            if run.other_account:
+                # The account may not reach the build folder.
+                exe = shutil.copy(exe, run.folder)
+                os.chmod(exe, 0o755)
+            out, err = run.folder / "exe.stdout", run.folder / "exe.stderr"
+            with open(out, "wb") as stdout, open(err, "wb") as stderr:
+                program = subprocess.Popen(run.command([exe, *argv[1:]]), env=run.env,
+                                           stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
+            try:
+                code = program.wait(limit)
+            except subprocess.TimeoutExpired:
+                code = 124
+                program.kill()
+                program.wait()
+                print("emulator.py: %s still runs after %g s and is stopped; running:\n%s" %
+                      (argv[0], limit, wine.processes_text()), file=sys.stderr)
+            sys.stdout.write(out.read_text(errors="replace").replace("\r", ""))
+            sys.stderr.write(err.read_text(errors="replace").replace("\r", ""))
+            return code
+    except (wine.StartFailed, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
+        print("emulator.py: %s" % failure, file=sys.stderr)
+        return 125
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Usage: isolated.py COMMAND ARGS...
+
+Runs COMMAND in kernel namespaces of its own and exits with its exit code
+(128+N when a signal N ended it). The namespaces do what a test harness
+would otherwise do by hand:
+  PID      when COMMAND ends, or the test runner kills this process, the
+           kernel ends every process it left (Wine's server and services,
+           X servers); no scan, no sweep
+  network  the abstract sockets of its X displays are its own
+  mount    /tmp/.X11-unix and the runs folder /tmp/qv-runs are file systems
+           of its own: display numbers never clash with another test's, and
+           whatever a run leaves there is gone with the namespace
+Needs root. Inside, this program is the namespace's first process: it
+collects every orphan, and its end ends them all.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+
+RUNS = "/tmp/qv-runs"
+X_SOCKETS = "/tmp/.X11-unix"
+_INSIDE = "QV_ISOLATED"
+
+
+def inside():
+    return os.environ.get(_INSIDE) == "1"
+
+
+def exec_inside(argv):
+    """Replaces this process with argv run in namespaces of its own."""
+    if os.geteuid() != 0:
+        sys.exit("isolated.py: the tests need root, for namespaces and the ordinary Wine account")
+    os.execvp("unshare", ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "--net",
+                          "--mount", "--propagation", "private",
+                          sys.executable, os.path.abspath(__file__), "--inside", *argv])
+
+
+def require(argv=None):
+    """Makes sure this program runs isolated: when it does not yet, runs it
+    again inside (argv: its command line, by default this process's own)."""
+    if not inside():
+        exec_inside(argv or [sys.executable, *sys.argv])
+
+
+def _mount_own(folder, mode):
+    # The mount points themselves stay on the machine, empty.
+    os.makedirs(folder, exist_ok=True)
+    os.chmod(folder, mode)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=%o" % mode, "tmpfs", folder], check=True)
+
+
+def _first_process(argv):
+    _mount_own(X_SOCKETS, 0o1777)
+    _mount_own(RUNS, 0o755)
+    os.environ[_INSIDE] = "1"
+    command = subprocess.Popen(argv)
+    # The first process of a namespace gets only the signals it handles.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, lambda number, frame: command.send_signal(number))
+    while True:
+        pid, status = os.wait()
+        if pid == command.pid:
+            code = os.waitstatus_to_exitcode(status)
+            return code if code >= 0 else 128 - code
+
+
+def main(argv):
+    if argv[:1] == ["--inside"]:
+        return _first_process(argv[1:])
+    if not argv:
+        sys.exit(__doc__)
+    exec_inside(argv)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,156 @@
+"""The template Wine prefix of each kind (win64, win32), made once and
+shared by every run, which lays a writable layer of its own over it.
+
+A template is a folder of the template area named after its kind and its
+stamp: the Wine it was made with, the account Wine runs as and the checksum
+of the code that makes it (this file and the ready probe). Any change there
+makes a new one. The folder holds:
+  prefix/          the prefix, which no run writes to
+  home/            HOME while it was made; the prefix's Desktop, Documents,
+                   ... link to ../home relatively, so each run's own home/
+                   beside its prefix/ takes its place
+  ready-probe.exe  ready-probe.c for the kind: a run is ready once it has
+                   made a window
+  .complete        written last
+  .in-use          each run holds a shared lock on it while it lasts; a
+                   template of an old stamp is deleted only when nobody does
+The area's builds.log gets a line per template made. Runs in parallel make a
+template once: the maker holds the area's lock, the others wait for it.
+"""
+
+import fcntl
+import hashlib
+import os
+import pathlib
+import shutil
+import subprocess
+import time
+
+import account as accounts
+import xserver
+
+HERE = pathlib.Path(__file__).resolve().parent
+AREA = pathlib.Path(os.environ.get("QV_WINE_TEMPLATES", "/tmp/qv-wine-templates"))
+WINE_SERVER = "/usr/lib/wine/wineserver"
+# Each kind's loader is called by its path: with wine32 installed,
+# /usr/bin/wine prefers the 32-bit one.
+LOADERS = {"win64": "/usr/lib/wine/wine64", "win32": "/usr/lib/wine/wine"}
+COMPILERS = {"win64": "x86_64-w64-mingw32-gcc", "win32": "i686-w64-mingw32-gcc"}
+FONTS = ("tahoma.ttf", "tahomabd.ttf", "marlett.ttf")
+CODE = (HERE / "template.py", HERE / "ready-probe.c")
+
+
+def stamp(kind, account, code=CODE):
+    """What a template of this kind is made from. A 64-bit prefix runs
+    32-bit programs only when made after wine32 was installed, so the 32-bit
+    loader counts for both kinds."""
+    wine = [pathlib.Path(p) for p in ("/usr/share/wine/wine.inf", *LOADERS.values())]
+    parts = [kind, account] + ["%s %d" % (p, p.stat().st_mtime_ns) for p in wine if p.exists()]
+    parts += ["%s %s" % (p.name, hashlib.sha256(p.read_bytes()).hexdigest()) for p in code]
+    return "\n".join(parts) + "\n"
+
+
+def folder_for(kind, account, area=AREA, code=CODE):
+    digest = hashlib.sha256(stamp(kind, account, code).encode()).hexdigest()[:12]
+    return area / ("%s-%s" % (kind, digest))
+
+
+def is_complete(folder):
+    return (folder / ".complete").is_file()
+
+
+def template(kind, account, area=AREA, make=None):
+    """The template's folder, made first when there is none of this stamp
+    (make: the maker, for the self-test)."""
+    folder = folder_for(kind, account, area)
+    if is_complete(folder):
+        return folder
+    area.mkdir(parents=True, exist_ok=True)
+    area.chmod(0o755)  # the Wine account reads its template
+    with open(area / ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not is_complete(folder):
+            for left in area.glob(".build.*"):  # by a maker that was killed
+                shutil.rmtree(left)
+            build = area / (".build.%d" % os.getpid())
+            (make or _make)(build, kind, account)
+            (build / ".in-use").touch()
+            (build / ".complete").write_text(stamp(kind, account))
+            build.rename(folder)
+            with open(area / "builds.log", "a") as log:
+                log.write("%s %s pid %d\n" % (time.strftime("%FT%T"), folder.name, os.getpid()))
+        _delete_unused(area, kind, keep=folder)
+    return folder
+
+
+def hold(folder):
+    """Holds the template for a run: an open file whose shared lock keeps
+    it from being deleted. Close it when the run ends."""
+    in_use = open(folder / ".in-use")
+    fcntl.flock(in_use, fcntl.LOCK_SH)
+    return in_use
+
+
+def _delete_unused(area, kind, keep):
+    for old in area.glob(kind + "-*"):
+        if old == keep or not is_complete(old):
+            continue
+        with open(old / ".in-use") as in_use:
+            try:
+                fcntl.flock(in_use, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                continue  # a run still uses it
+            shutil.rmtree(old)
+
+
+def _make(build, kind, account):
+    home, prefix, tmp = build / "home", build / "prefix", build / "tmp"
+    for folder in (build, home, prefix, tmp):
+        folder.mkdir(parents=True)
+    # Wine refuses a prefix that the account does not own.
+    accounts.give(account, build)
+    build.chmod(0o755)
+    log = build / "wineboot.log"
+    # On a display of its own, so that the prefix records the X driver's
+    # screen once; made without one, every run's first program would, racing
+    # with its own first windows.
+    with xserver.Xvfb("1024x768x24", build / "xvfb.log") as display, open(log, "ab") as out:
+        env = dict(os.environ, HOME=str(home), USER=account, LOGNAME=account, DISPLAY=display,
+                   TMPDIR=str(tmp), WINEPREFIX=str(prefix), WINEARCH=kind, WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        for argv in ([LOADERS[kind], "wineboot", "-i"], [WINE_SERVER, "-w"]):
+            done = subprocess.run(accounts.as_account(account, build) + argv, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=out, timeout=300)
+            if done.returncode:
+                raise RuntimeError("wineboot failed in %s:\n%s" % (build, log.read_text(errors="replace")))
+    (build / "xvfb.log").unlink()
+    users = prefix / "drive_c" / "users" / account
+    if not (users / "AppData" / "Roaming").is_dir():
+        raise RuntimeError("wineboot made no %s/AppData/Roaming:\n%s" % (users, log.read_text(errors="replace")))
+    fonts = prefix / "drive_c" / "windows" / "Fonts"
+    for name in FONTS:
+        shutil.copy(pathlib.Path("/usr/share/wine/fonts") / name, fonts / name)
+    accounts.give(account, *(fonts / name for name in FONTS))
+    _relative_home_links(prefix, home, account)
+    subprocess.run([COMPILERS[kind], "-O2", "-s", "-o", str(build / "ready-probe.exe"),
+                    str(HERE / "ready-probe.c")], check=True)
+    # Debian's Wine names its server folder, under TMPDIR, in this file: each
+    # run must get one of its own.
+    (prefix / "wineserver").unlink(missing_ok=True)
+    shutil.rmtree(tmp)
+
+
+def _relative_home_links(prefix, home, account):
+    """Absolute links to the template's home would be shared by every run."""
+    for top, folders, files in os.walk(prefix):  # not into links: z: is /
+        for name in folders + files:
+            path = pathlib.Path(top) / name
+            if not path.is_symlink():
+                continue
+            target = pathlib.Path(os.readlink(path))
+            if target == home or home in target.parents:
+                path.unlink()
+                path.symlink_to(os.path.relpath(target, path.parent))
+                accounts.give(account, path)
+            elif prefix.parent in target.parents:
+                raise RuntimeError("%s links into the template's build: %s" % (path, target))

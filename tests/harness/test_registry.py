@@ -1,0 +1,46 @@
+"""A REG_DWORD set in a registry file as Wine writes it."""
+
+import pytest
+
+import registry
+
+KEY = r"[Control Panel\\Desktop]"
+FILE = (r'WINE REGISTRY Version 2' '\n\n'
+        r'[Control Panel\\Colors] 1702389450' '\n' '#time=1d' '\n' '"Window"="255 255 255"' '\n\n'
+        r'[Control Panel\\Desktop] 1702389450' '\n' '#time=1d' '\n' '"DragFullWindows"="0"' '\n'
+        '"LogPixels"=dword:00000060\n' '"WheelScrollLines"="3"' '\n\n'
+        r'[Control Panel\\Desktop\\WindowMetrics] 1702389450' '\n' '#time=1d' '\n' '"Shell Icon Size"="32"' '\n')
+
+
+def split(text, key):
+    """The values of key, and every other line of the file."""
+    values, others, inside = [], [], False
+    for line in text.splitlines():
+        if line.startswith("["):
+            inside = line.startswith(key + " ") or line == key
+        if inside and line.startswith('"'):
+            values.append(line)
+        else:
+            others.append(line)
+    return values, others
+
+
+@pytest.mark.parametrize("text, key, expected", [
+    pytest.param(FILE, KEY, ['"LogPixels"=dword:00000090', '"DragFullWindows"="0"', '"WheelScrollLines"="3"'],
+                 id="replaced"),
+    pytest.param(FILE.replace('"LogPixels"=dword:00000060\n', ""), KEY,
+                 ['"LogPixels"=dword:00000090', '"DragFullWindows"="0"', '"WheelScrollLines"="3"'], id="added"),
+    pytest.param(FILE, r"[Control Panel\\Desktop\\WindowMetrics]", ['"LogPixels"=dword:00000090', '"Shell Icon Size"="32"'],
+                 id="last-key"),
+    pytest.param("[Empty] 1\n#time=1\n", "[Empty]", ['"LogPixels"=dword:00000090'], id="key-without-values"),
+])
+def test_set_dword(text, key, expected):
+    changed = registry.set_dword(text, key, "LogPixels", 144)
+    values, others = split(changed, key)
+    assert values == expected
+    assert others == split(text, key)[1], "nothing else changes"
+
+
+def test_a_key_the_file_lacks_is_an_error():
+    with pytest.raises(ValueError, match="no key"):
+        registry.set_dword(FILE, r"[Control Panel\\Mouse]", "LogPixels", 144)

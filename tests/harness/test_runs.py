@@ -1,0 +1,169 @@
+"""Runs of Wine in the kind of prefix --kind names: each has a prefix and a
+display of its own and leaves nothing behind, nor any change in its
+template; the kernel ends what a command leaves running; the command line's
+exit codes; the screen density; the emulator's output and exit code."""
+
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+import account as accounts
+import isolated
+import template as templates
+import wine
+
+HERE = pathlib.Path(__file__).resolve().parent
+PROGRAM = r"""
+#include <windows.h>
+#include <stdio.h>
+int main(int argc, char **argv)
+{
+    if (argc > 1) Sleep(60000);
+    printf("out\nsecond\n");
+    fprintf(stderr, "err\n");
+    return 5;
+}
+"""
+
+
+@pytest.fixture
+def kind(pytestconfig):
+    return pytestconfig.getoption("kind")
+
+
+def compiled(kind, source, folder, name, *libraries):
+    (folder / (name + ".c")).write_text(source)
+    exe = folder / (name + ".exe")
+    subprocess.run([templates.COMPILERS[kind], "-O2", "-o", str(exe), str(folder / (name + ".c")), *libraries],
+                   check=True)
+    exe.chmod(0o755)
+    return exe
+
+
+def snapshot(folder):
+    """Every path below folder with its size, time, mode and owner."""
+    seen = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            info = os.lstat(os.path.join(top, name))
+            seen[os.path.relpath(os.path.join(top, name), folder)] = (
+                info.st_size, info.st_mtime_ns, info.st_mode, info.st_uid)
+    return seen
+
+
+def ended(pid):
+    """A process that is gone or a zombie, whose parent has yet to collect it."""
+    try:
+        state = pathlib.Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return True
+    return state in ("Z", "X")
+
+
+def mounts_below(folder):
+    with open("/proc/self/mounts") as mounts:
+        return [line.split()[1] for line in mounts if line.split()[1].startswith(str(folder) + "/")]
+
+
+def test_runs_are_apart_and_leave_nothing(kind):
+    template = templates.template(kind, accounts.wine_account())
+    before = snapshot(template / "prefix")
+    with wine.run(kind) as one, wine.run(kind) as other:
+        assert one.display != other.display and one.prefix != other.prefix
+        for run in (one, other):
+            assert run.run(["cmd", "/c", "echo", "hi"], run.folder / "hi.txt", 60) == 0
+            assert (run.folder / "hi.txt").read_text().strip() == "hi"
+        marker = one.drive_c / "users" / "Public" / "marker.txt"
+        assert one.run(["cmd", "/c", "echo written>" + one.windows_path(marker)], one.folder / "out", 60) == 0
+        assert marker.read_text().strip() == "written"
+        assert not (other.drive_c / "users" / "Public" / "marker.txt").exists(), "runs share no prefix"
+        pids = one.processes() + other.processes()
+        assert pids, "the runs' Wine processes are seen"
+        folders = (one.folder, other.folder)
+    assert all(ended(pid) for pid in pids), "every process of both runs ends with them"
+    assert not any(folder.exists() for folder in folders), "the runs' folders are deleted"
+    assert mounts_below(isolated.RUNS) == [], "no mount of a run is left"
+    assert snapshot(template / "prefix") == before, "the template is as it was"
+
+
+def test_namespaces_have_displays_of_their_own(kind):
+    with wine.run(kind) as run:
+        elsewhere = subprocess.run([sys.executable, "-B", str(HERE / "isolated.py"), sys.executable, "-B",
+                                    str(HERE / "wine.py"), "--kind", kind, "--", "sh", "-c", "echo $DISPLAY"],
+                                   capture_output=True, text=True, timeout=120)
+        assert elsewhere.returncode == 0, elsewhere.stderr
+        assert elsewhere.stdout.strip() == run.display, "another test may hold the same display number"
+
+
+def marked_sleeps(marker):
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and (entry / "cmdline").read_bytes() == b"sleep\0" + marker + b"\0":
+                found.append(int(entry.name))
+        except OSError:
+            pass
+    return [pid for pid in found if not ended(pid)]
+
+
+def test_the_kernel_ends_what_a_command_leaves():
+    marker = b"%d.%d" % (600 + os.getpid() % 100, time.monotonic_ns() % 1000)
+    left = subprocess.run([sys.executable, "-B", str(HERE / "isolated.py"), "sh", "-c",
+                           "sleep %s & echo $!" % marker.decode()], capture_output=True, text=True, timeout=60)
+    assert left.returncode == 0 and left.stdout.strip().isdigit(), left
+    assert marked_sleeps(marker) == [], "what the command left ended with it"
+
+    held = subprocess.Popen([sys.executable, "-B", str(HERE / "isolated.py"), "sleep", marker.decode()])
+    deadline = time.monotonic() + 30
+    while not marked_sleeps(marker):
+        assert time.monotonic() < deadline, "the command starts"
+        time.sleep(0.05)
+    held.send_signal(signal.SIGKILL)  # as ctest's timeout does
+    held.wait()
+    deadline = time.monotonic() + 30
+    while marked_sleeps(marker):
+        assert time.monotonic() < deadline, "the command ends when its runner is killed"
+        time.sleep(0.05)
+
+
+@pytest.mark.parametrize("argv, environment, code, said", [
+    pytest.param(["--", "sh", "-c", "exit 3"], {}, 3, "", id="exit-code"),
+    pytest.param(["--", "sh", "-c", "kill -KILL $$"], {}, 137, "", id="signal"),
+    pytest.param(["--limit", "1", "--", "sleep", "30"], {}, 124, "still runs after 1 s", id="limit"),
+    pytest.param(["--", "true"], {"QV_WINE_TEMPLATES": "/proc/qv-no-such"}, 125, "wine.py: ", id="harness-fails"),
+])
+def test_command_line(kind, argv, environment, code, said):
+    done = subprocess.run([sys.executable, "-B", str(HERE / "wine.py"), "--kind", kind, *argv],
+                          env=dict(os.environ, **environment), capture_output=True, text=True, timeout=120)
+    assert done.returncode == code, done.stderr
+    assert said in done.stderr
+
+
+@pytest.mark.parametrize("dpi, seen", [(None, 96), (144, 144)])
+def test_screen_density(kind, pytestconfig, tmp_path, dpi, seen):
+    source = pathlib.Path(pytestconfig.getoption("dpi_probe")).read_text()
+    with wine.run(kind, dpi=dpi) as run:
+        probe = compiled(kind, source, run.folder, "dpi-probe", "-lgdi32")
+        assert run.run([probe], run.folder / "dpi.txt", 60) == 0
+        assert (run.folder / "dpi.txt").read_text().split() == ["dpi=%d" % seen]
+
+
+@pytest.mark.parametrize("args, limit, code", [([], None, 5), (["wait"], "2", 124)])
+def test_emulator(kind, tmp_path, args, limit, code):
+    exe = compiled(kind, PROGRAM, tmp_path, "program")
+    environment = dict(os.environ, QV_WINE_ARCH=kind)
+    if limit:
+        environment["QV_RUN_LIMIT"] = limit
+    done = subprocess.run([sys.executable, "-B", str(HERE / "emulator.py"), str(exe), *args], env=environment,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == code, done.stderr
+    if limit:
+        assert "still runs after 2 s" in done.stderr
+    else:
+        assert done.stdout == "out\nsecond\n", "stdout whole, without carriage returns"
+        assert done.stderr == "err\n"
