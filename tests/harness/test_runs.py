@@ -3,8 +3,10 @@ display of its own and leaves nothing behind, nor any change in its
 template; the kernel ends what a command leaves running; the command line's
 exit codes; the screen density; the emulator's output and exit code."""
 
+import contextlib
 import os
 import pathlib
+import pwd
 import signal
 import subprocess
 import sys
@@ -70,24 +72,83 @@ def mounts_below(folder):
         return [line.split()[1] for line in mounts if line.split()[1].startswith(str(folder) + "/")]
 
 
-def test_runs_are_apart_and_leave_nothing(kind):
+def said(run, argv):
+    """What a Windows command prints, run to its end in the run."""
+    output = run.folder / "said.txt"
+    output.unlink(missing_ok=True)
+    assert run.run(argv, output, 60) == 0, output.read_text(errors="replace")
+    return output.read_text(errors="replace").replace("\r", "").strip()
+
+
+def test_a_run(kind, tmp_path, monkeypatch):
+    # Started from a folder closed to the Wine account, as a build folder in
+    # a home of mode 0700 would be.
+    closed = tmp_path / "closed"
+    closed.mkdir(mode=0o700)
+    monkeypatch.chdir(closed)
+    cpu = {"win64": "AMD64", "win32": "x86"}[kind]
+    with wine.run(kind) as run:
+        assert said(run, ["cmd", "/c", "echo", "%PROCESSOR_ARCHITECTURE%"]) == cpu, "the kind of prefix asked for"
+        assert said(run, ["cmd", "/c", "echo", "%USERNAME%"]) == accounts.wine_account()
+        assert run.appdata.is_dir() and run.env["QV_APPDATA"] == str(run.appdata)
+        assert run.env["HOME"] == str(run.folder / "home")
+        desktop = run.drive_c / "users" / run.account / "Desktop"
+        home = (run.folder / "home").resolve()
+        assert desktop.resolve() == home or home in desktop.resolve().parents, "Desktop is in the run's home"
+        fonts = run.drive_c / "windows" / "Fonts"
+        assert all((fonts / name).is_file() for name in templates.FONTS)
+        assert list((run.folder / "tmp").glob("*/server-*")), "Wine's server folder is the run's own"
+        with screen(run.display) as display:
+            size = display.screen().width_in_pixels, display.screen().height_in_pixels
+        assert size == (1024, 768)
+
+        made = run.drive_c / "users" / "Public" / "made.txt"
+        said(run, ["cmd", "/c", "echo made>" + run.windows_path(made)])
+        assert pwd.getpwuid(made.stat().st_uid).pw_name == run.account, "files Wine makes are the account's"
+        kept = run.drive_c / "users" / "Public" / "kept.txt"
+        kept.write_text("keep\n")
+        run.give(kept)
+        kept.chmod(0o444)
+        run.run(["cmd", "/c", "echo over>" + run.windows_path(kept)], run.folder / "over.txt", 60)
+        assert kept.read_text() == "keep\n", "Wine's writes respect read-only files"
+
+
+def screen(display):
+    from Xlib import display as xlib
+    return contextlib.closing(xlib.Display(display))
+
+
+def test_runs_are_apart_and_leave_nothing(kind, tmp_path):
     template = templates.template(kind, accounts.wine_account())
+    assert not (template / "prefix" / "wineserver").exists(), "the template names no server folder"
+    assert not [link for link in (template / "prefix").rglob("*")
+                if link.is_symlink() and str(template) in os.readlink(link)], "no link into the template's folder"
     before = snapshot(template / "prefix")
+    behind_a_mount = tmp_path / "outside"
+    behind_a_mount.mkdir()
+    (behind_a_mount / "file").write_text("stays\n")
     with wine.run(kind) as one, wine.run(kind) as other:
         assert one.display != other.display and one.prefix != other.prefix
-        for run in (one, other):
-            assert run.run(["cmd", "/c", "echo", "hi"], run.folder / "hi.txt", 60) == 0
-            assert (run.folder / "hi.txt").read_text().strip() == "hi"
         marker = one.drive_c / "users" / "Public" / "marker.txt"
-        assert one.run(["cmd", "/c", "echo written>" + one.windows_path(marker)], one.folder / "out", 60) == 0
+        said(one, ["cmd", "/c", "echo written>" + one.windows_path(marker)])
         assert marker.read_text().strip() == "written"
         assert not (other.drive_c / "users" / "Public" / "marker.txt").exists(), "runs share no prefix"
+        said(one, ["reg", "add", r"HKCU\Software\QvMarker", "/f"])
+        assert other.run(["reg", "query", r"HKCU\Software\QvMarker"], other.folder / "query.txt", 60) != 0, \
+            "runs share no registry"
+        # A test may mount something in its run's folder.
+        (one.folder / "mounted").mkdir()
+        subprocess.run(["mount", "--bind", str(behind_a_mount), str(one.folder / "mounted")], check=True)
         pids = one.processes() + other.processes()
         assert pids, "the runs' Wine processes are seen"
         folders = (one.folder, other.folder)
+        sockets = [pathlib.Path(isolated.X_SOCKETS) / ("X" + run.display[1:]) for run in (one, other)]
+        assert all(socket.exists() for socket in sockets)
     assert all(ended(pid) for pid in pids), "every process of both runs ends with them"
+    assert not any(socket.exists() for socket in sockets), "the runs' X servers end with them"
     assert not any(folder.exists() for folder in folders), "the runs' folders are deleted"
     assert mounts_below(isolated.RUNS) == [], "no mount of a run is left"
+    assert (behind_a_mount / "file").read_text() == "stays\n", "nothing behind a mount is deleted"
     assert snapshot(template / "prefix") == before, "the template is as it was"
 
 
@@ -135,10 +196,12 @@ def test_the_kernel_ends_what_a_command_leaves():
     pytest.param(["--", "sh", "-c", "exit 3"], {}, 3, "", id="exit-code"),
     pytest.param(["--", "sh", "-c", "kill -KILL $$"], {}, 137, "", id="signal"),
     pytest.param(["--limit", "1", "--", "sleep", "30"], {}, 124, "still runs after 1 s", id="limit"),
+    pytest.param(["--limit", "1", "--", "sleep", "30"], {}, 124, "explorer.exe", id="limit-names-wine"),
+    pytest.param(["--", "sh", "-c", "[ \"$(cat)\" = through ]"], {}, 0, "", id="stdin"),
     pytest.param(["--", "true"], {"QV_WINE_TEMPLATES": "/proc/qv-no-such"}, 125, "wine.py: ", id="harness-fails"),
 ])
 def test_command_line(kind, argv, environment, code, said):
-    done = subprocess.run([sys.executable, "-B", str(HERE / "wine.py"), "--kind", kind, *argv],
+    done = subprocess.run([sys.executable, "-B", str(HERE / "wine.py"), "--kind", kind, *argv], input="through",
                           env=dict(os.environ, **environment), capture_output=True, text=True, timeout=120)
     assert done.returncode == code, done.stderr
     assert said in done.stderr

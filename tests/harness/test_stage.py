@@ -34,6 +34,7 @@ def test_staged_copy_is_readable_by_everyone(tmp_path, sources):
     assert (link / "payload" / "pack" / "CONTENTS.txt").read_text() == "a line\n"
     assert oct((link / "app.exe").stat().st_mode & 0o777) == oct(0o755)
     assert oct((link / "payload" / "pack" / "CONTENTS.txt").stat().st_mode & 0o777) == oct(0o644)
+    assert oct(sources[0].stat().st_mode & 0o777) == oct(0o700), "what was staged keeps its mode"
 
 
 def test_same_files_keep_the_copy_and_new_ones_replace_it(tmp_path, sources):
