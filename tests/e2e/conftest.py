@@ -3,7 +3,7 @@ installers, the packs, the probes), and for each test a fresh
 Wine prefix and X display of its own (the `wine` fixture).
 
 Markers choose what a test gets:
-  long_pack      the installer built around the long pack (a run of 15 s or
+  long_pack      the installer built around the long pack (a run of 10 s or
                  more), for what happens while the run goes
   dpi(N)         the screen at N dots per inch
 """
