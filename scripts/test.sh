@@ -6,9 +6,12 @@
 # static checks of its executable.
 #
 # The command uses as many cores as the machine has, and no more: the two
-# Windows builds share them, then each test run has them all. A test that
-# needs more than one (a build of its own, Wine in two namespaces) says so
-# (ctest's PROCESSORS), and a build inside a test runs on that many.
+# Windows builds share them, then each test run has them all. The native
+# tests all compute: one slot of ctest's each, a core. A Windows lane's slots
+# are half cores, two per core: a Wine test mostly waits for the program
+# under test and takes one, a test that computes claims two for each core it
+# keeps busy (busy_cores() in CMakeLists.txt), and a build inside a test runs
+# on that many cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each step's time goes to the log.
@@ -51,7 +54,9 @@ status=0
 for preset in native x86 x64; do
   echo "== tests: $preset"
   t=$SECONDS
-  ctest --preset "$preset" -j "$cores" --output-on-failure || status=1
+  slots=$cores
+  [ "$preset" = native ] || slots=$((2 * cores))
+  ctest --preset "$preset" -j "$slots" --output-on-failure || status=1
   took "tests: $preset" "$t"
 done
 exit "$status"
