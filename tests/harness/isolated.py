@@ -10,7 +10,9 @@ would otherwise do by hand:
   network  the abstract sockets of its X displays are its own
   mount    /tmp/.X11-unix and the runs folder /tmp/qv-runs are file systems
            of its own: display numbers never clash with another test's, and
-           whatever a run leaves there is gone with the namespace
+           whatever a run leaves there is gone with the namespace; so is
+           /var/lib/xkb, where each X server writes its keyboard map under
+           its display number
 Needs root. Inside, this program is the namespace's first process: it
 collects every orphan, and its end ends them all.
 """
@@ -22,6 +24,9 @@ import sys
 
 RUNS = "/tmp/qv-runs"
 X_SOCKETS = "/tmp/.X11-unix"
+# Xvfb compiles its keyboard map into server-<display>.xkm here: X servers
+# of the same number in two namespaces would overwrite each other's.
+KEYBOARD_MAPS = "/var/lib/xkb"
 _INSIDE = "QV_ISOLATED"
 
 
@@ -55,6 +60,7 @@ def _mount_own(folder, mode):
 def _first_process(argv):
     _mount_own(X_SOCKETS, 0o1777)
     _mount_own(RUNS, 0o755)
+    _mount_own(KEYBOARD_MAPS, 0o755)
     os.environ[_INSIDE] = "1"
     command = subprocess.Popen(argv)
     # The first process of a namespace gets only the signals it handles.

@@ -159,6 +159,14 @@ def test_namespaces_have_displays_of_their_own(kind):
                                    capture_output=True, text=True, timeout=120)
         assert elsewhere.returncode == 0, elsewhere.stderr
         assert elsewhere.stdout.strip() == run.display, "another test may hold the same display number"
+        # Each X server writes its keyboard map there under its display
+        # number, while it starts.
+        keyboard_map = pathlib.Path(isolated.KEYBOARD_MAPS) / ("server-%s.xkm" % run.display[1:])
+        keyboard_map.write_text("this namespace's\n")
+        seen = subprocess.run([sys.executable, "-B", str(HERE / "isolated.py"), "ls", isolated.KEYBOARD_MAPS],
+                              capture_output=True, text=True, timeout=60)
+        assert seen.returncode == 0 and keyboard_map.name not in seen.stdout.split(), \
+            "another test's X server of the same number keeps its keyboard map apart"
 
 
 def marked_sleeps(marker):
