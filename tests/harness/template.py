@@ -60,11 +60,14 @@ def is_complete(folder):
 
 
 def template(kind, account, area=AREA, make=None):
-    """The template's folder, made first when there is none of this stamp
-    (make: the maker, for the self-test)."""
+    """The template's folder, held for a run: (folder, an open file whose
+    shared lock keeps the template; close it when the run ends). The
+    template is made first when there is none of this stamp (make: the
+    maker, for the self-test)."""
     folder = folder_for(kind, account, area)
-    if is_complete(folder):
-        return folder
+    held = _hold(folder)
+    if held:
+        return folder, held
     area.mkdir(parents=True, exist_ok=True)
     area.chmod(0o755)  # the Wine account reads its template
     with open(area / ".lock", "w") as lock:
@@ -79,16 +82,25 @@ def template(kind, account, area=AREA, make=None):
             build.rename(folder)
             with open(area / "builds.log", "a") as log:
                 log.write("%s %s pid %d\n" % (time.strftime("%FT%T"), folder.name, os.getpid()))
+        # Templates are deleted only under the area's lock: this one stays.
+        held = _hold(folder)
         _delete_unused(area, kind, keep=folder)
-    return folder
+    return folder, held
 
 
-def hold(folder):
-    """Holds the template for a run: an open file whose shared lock keeps
-    it from being deleted. Close it when the run ends."""
-    in_use = open(folder / ".in-use")
+def _hold(folder):
+    """The template's .in-use file, open with a shared lock; None when the
+    template is not there, or went while the lock was awaited (a template of
+    another stamp's maker deletes it holding the lock exclusively)."""
+    try:
+        in_use = open(folder / ".in-use")
+    except FileNotFoundError:
+        return None
     fcntl.flock(in_use, fcntl.LOCK_SH)
-    return in_use
+    if is_complete(folder):
+        return in_use
+    in_use.close()
+    return None
 
 
 def _delete_unused(area, kind, keep):

@@ -18,6 +18,7 @@ import account as accounts
 import isolated
 import template as templates
 import wine
+from waits import wait_until
 
 HERE = pathlib.Path(__file__).resolve().parent
 PROGRAM = r"""
@@ -119,7 +120,8 @@ def screen(display):
 
 
 def test_runs_are_apart_and_leave_nothing(kind, tmp_path):
-    template = templates.template(kind, accounts.wine_account())
+    template, held = templates.template(kind, accounts.wine_account())
+    held.close()
     assert not (template / "prefix" / "wineserver").exists(), "the template names no server folder"
     assert not [link for link in (template / "prefix").rglob("*")
                 if link.is_symlink() and str(template) in os.readlink(link)], "no link into the template's folder"
@@ -188,16 +190,10 @@ def test_the_kernel_ends_what_a_command_leaves():
     assert marked_sleeps(marker) == [], "what the command left ended with it"
 
     held = subprocess.Popen([sys.executable, "-B", str(HERE / "isolated.py"), "sleep", marker.decode()])
-    deadline = time.monotonic() + 30
-    while not marked_sleeps(marker):
-        assert time.monotonic() < deadline, "the command starts"
-        time.sleep(0.05)
+    wait_until("the command starts", lambda: marked_sleeps(marker), 30)
     held.send_signal(signal.SIGKILL)  # as ctest's timeout does
     held.wait()
-    deadline = time.monotonic() + 30
-    while marked_sleeps(marker):
-        assert time.monotonic() < deadline, "the command ends when its runner is killed"
-        time.sleep(0.05)
+    wait_until("the command ends when its runner is killed", lambda: not marked_sleeps(marker), 30)
 
 
 @pytest.mark.parametrize("argv, environment, code, said", [

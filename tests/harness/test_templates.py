@@ -2,6 +2,9 @@
 once, remade when the code that makes them changes, old ones deleted once no
 run holds them. A stand-in makes the prefix, so no Wine runs here."""
 
+import fcntl
+import os
+import pathlib
 import shutil
 import threading
 import time
@@ -9,6 +12,7 @@ import time
 import pytest
 
 import template
+from waits import wait_until
 
 ACCOUNT = "qvwine"
 
@@ -30,11 +34,17 @@ def area(tmp_path):
     return tmp_path / "templates"
 
 
+def made_for_a_run(area, maker):
+    """The template's folder, as a run gets it; the run ends at once."""
+    folder, held = template.template("win64", ACCOUNT, area, maker)
+    held.close()
+    return folder
+
+
 def test_runs_at_once_make_one_template(area):
     maker = Maker()
     made = []
-    callers = [threading.Thread(target=lambda: made.append(template.template("win64", ACCOUNT, area, maker)))
-               for _ in range(4)]
+    callers = [threading.Thread(target=lambda: made.append(made_for_a_run(area, maker))) for _ in range(4)]
     for caller in callers:
         caller.start()
     for caller in callers:
@@ -42,7 +52,7 @@ def test_runs_at_once_make_one_template(area):
     assert maker.calls == 1
     assert len(set(made)) == 1 and template.is_complete(made[0])
     assert len((area / "builds.log").read_text().splitlines()) == 1
-    assert template.template("win64", ACCOUNT, area, maker) == made[0] and maker.calls == 1, "made once"
+    assert made_for_a_run(area, maker) == made[0] and maker.calls == 1, "made once"
 
 
 @pytest.mark.parametrize("changed", [name.name for name in template.CODE])
@@ -72,15 +82,36 @@ def old_template(area, name):
 
 def test_old_templates_go_once_no_run_holds_them(area):
     held, unheld, other_kind = (old_template(area, name) for name in ("win64-old1", "win64-old2", "win32-old3"))
-    with template.hold(held):
-        new = template.template("win64", ACCOUNT, area, Maker())
+    with open(held / ".in-use") as in_use:
+        fcntl.flock(in_use, fcntl.LOCK_SH)  # as a run holds it
+        new = made_for_a_run(area, Maker())
     assert new.is_dir() and held.is_dir() and not unheld.exists() and other_kind.is_dir()
-    template.template("win64", ACCOUNT, area, Maker())
+    made_for_a_run(area, Maker())
     assert held.is_dir(), "a template of the current stamp deletes nothing"
+
+
+def test_a_template_deleted_while_a_run_awaited_it_is_made_again(area):
+    """Another stamp's maker deletes an unused template holding its lock:
+    a run that was waiting for that lock must not use what is left."""
+    maker = Maker()
+    folder = made_for_a_run(area, maker)
+    deleter = open(folder / ".in-use")
+    fcntl.flock(deleter, fcntl.LOCK_EX)
+    got = []
+    caller = threading.Thread(target=lambda: got.append(template.template("win64", ACCOUNT, area, maker)))
+    caller.start()
+    wait_until("the run waits for the template's lock", lambda: "->" in pathlib.Path("/proc/locks").read_text(), 10)
+    shutil.rmtree(folder)
+    deleter.close()
+    caller.join()
+    made, held = got[0]
+    assert maker.calls == 2 and template.is_complete(made)
+    assert os.fstat(held.fileno()).st_ino == (made / ".in-use").stat().st_ino, "the run holds the new template"
+    held.close()
 
 
 def test_a_killed_makers_leftovers_go(area):
     left = area / ".build.99999"
     (left / "prefix").mkdir(parents=True)
-    template.template("win64", ACCOUNT, area, Maker())
+    made_for_a_run(area, Maker())
     assert not left.exists()

@@ -168,9 +168,9 @@ def run(kind="win64", dpi=None, screen=SCREEN, log=None):
     if not isolated.inside():
         raise RuntimeError("a Wine run needs isolated.py's namespaces")
     account = accounts.wine_account()
-    folder_of_template = templates.template(kind, account)
+    folder_of_template, held = templates.template(kind, account)
     with contextlib.ExitStack() as stack:
-        stack.enter_context(templates.hold(folder_of_template))
+        stack.enter_context(held)
         folder = pathlib.Path(tempfile.mkdtemp(dir=isolated.RUNS))
         stack.callback(_delete, folder)
         log = pathlib.Path(log or folder / "harness.log")
