@@ -1,11 +1,16 @@
 """The account Wine runs as. Root writes through read-only files, so when the
 tests run as root, Wine runs as an ordinary account (QV_TEST_ACCOUNT, default
-qvwine), made when missing; otherwise as the caller."""
+qvwine), made when missing. Started by another account, whose namespaces
+make it root inside (isolated.py), Wine runs as the caller: that root maps
+to the caller's own account, and may write through the modes of its files,
+so the tests that count on file modes need root."""
 
 import os
 import pathlib
 import pwd
 import subprocess
+
+import isolated
 
 ORDINARY = os.environ.get("QV_TEST_ACCOUNT", "qvwine")
 
@@ -15,7 +20,7 @@ def caller():
 
 
 def wine_account():
-    if os.geteuid() != 0:
+    if os.geteuid() != 0 or os.environ.get(isolated.MAPPED_CALLER):
         return caller()
     try:
         pwd.getpwnam(ORDINARY)

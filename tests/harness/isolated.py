@@ -13,11 +13,14 @@ would otherwise do by hand:
            whatever a run leaves there is gone with the namespace; so is
            /var/lib/xkb, where each X server writes its keyboard map under
            its display number
-Needs root. Inside, this program is the namespace's first process: it
-collects every orphan, and its end ends them all.
+Run by another account than root, it runs COMMAND as root of a user
+namespace of its own, and Wine runs as the caller (account.py). Inside, this
+program is the namespace's first process: it collects every orphan, and its
+end ends them all.
 """
 
 import os
+import pwd
 import signal
 import subprocess
 import sys
@@ -28,6 +31,9 @@ X_SOCKETS = "/tmp/.X11-unix"
 # of the same number in two namespaces would overwrite each other's.
 KEYBOARD_MAPS = "/var/lib/xkb"
 _INSIDE = "QV_ISOLATED"
+# The caller's name when the namespaces were made by an account other than
+# root, which is root inside them.
+MAPPED_CALLER = "QV_MAPPED_CALLER"
 
 
 def inside():
@@ -36,11 +42,14 @@ def inside():
 
 def exec_inside(argv):
     """Replaces this process with argv run in namespaces of its own."""
+    options = ["--pid", "--fork", "--kill-child", "--mount-proc", "--net", "--mount", "--propagation", "private"]
     if os.geteuid() != 0:
-        sys.exit("isolated.py: the tests need root, for namespaces and the ordinary Wine account")
-    os.execvp("unshare", ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "--net",
-                          "--mount", "--propagation", "private",
-                          sys.executable, os.path.abspath(__file__), "--inside", *argv])
+        options = ["--user", "--map-root-user", *options]
+        os.environ[MAPPED_CALLER] = pwd.getpwuid(os.geteuid()).pw_name
+    elif not inside():
+        os.environ.pop(MAPPED_CALLER, None)
+    flags = ["-B"] if sys.flags.dont_write_bytecode else []
+    os.execvp("unshare", ["unshare", *options, sys.executable, *flags, os.path.abspath(__file__), "--inside", *argv])
 
 
 def require(argv=None):
@@ -53,7 +62,6 @@ def require(argv=None):
 def _mount_own(folder, mode):
     # The mount points themselves stay on the machine, empty.
     os.makedirs(folder, exist_ok=True)
-    os.chmod(folder, mode)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=%o" % mode, "tmpfs", folder], check=True)
 
 

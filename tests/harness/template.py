@@ -27,10 +27,14 @@ import subprocess
 import time
 
 import account as accounts
+import isolated
 import xserver
 
 HERE = pathlib.Path(__file__).resolve().parent
-AREA = pathlib.Path(os.environ.get("QV_WINE_TEMPLATES", "/tmp/qv-wine-templates"))
+# One area per account that makes namespaces: another account may not write
+# to root's.
+AREA = pathlib.Path(os.environ.get("QV_WINE_TEMPLATES") or "/tmp/qv-wine-templates" + (
+    "-" + os.environ[isolated.MAPPED_CALLER] if os.environ.get(isolated.MAPPED_CALLER) else ""))
 WINE_SERVER = "/usr/lib/wine/wineserver"
 # Each kind's loader is called by its path: with wine32 installed,
 # /usr/bin/wine prefers the 32-bit one.

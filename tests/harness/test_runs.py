@@ -7,9 +7,11 @@ import contextlib
 import os
 import pathlib
 import pwd
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import pytest
@@ -194,6 +196,31 @@ def test_the_kernel_ends_what_a_command_leaves():
     held.send_signal(signal.SIGKILL)  # as ctest's timeout does
     held.wait()
     wait_until("the command ends when its runner is killed", lambda: not marked_sleeps(marker), 30)
+
+
+def test_another_account_runs_wine_as_itself(kind):
+    """Started by an account other than root (scripts/run.sh run by a user),
+    the namespaces make it root inside, and Wine runs as that account."""
+    other = accounts.wine_account()
+    shared = pathlib.Path(tempfile.mkdtemp(dir="/tmp", prefix="qv-harness-test."))
+    try:
+        shared.chmod(0o755)
+        copy = shutil.copytree(HERE, shared / "harness", ignore=shutil.ignore_patterns("__pycache__"))
+        out = shared / "out"
+        out.mkdir()
+        accounts.give(other, out)
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("QV_ISOLATED", "QV_WINE_TEMPLATES")}
+        command = '$QV_WINE_RUN "$QV_WINE" cmd /c "echo made>Z:%s"' % str(out / "made.txt").replace("/", "\\")
+        done = subprocess.run(["/usr/sbin/runuser", "-u", other, "--", sys.executable, "-B", str(copy / "wine.py"),
+                               "--kind", kind, "--", "sh", "-c", command], env=environment, cwd=shared,
+                              capture_output=True, text=True, timeout=180)
+        assert done.returncode == 0, done.stderr
+        made = out / "made.txt"
+        assert made.read_text().strip() == "made"
+        assert pwd.getpwuid(made.stat().st_uid).pw_name == other, "what Wine writes is the caller's"
+    finally:
+        shutil.rmtree(shared)
 
 
 @pytest.mark.parametrize("argv, environment, code, said", [
