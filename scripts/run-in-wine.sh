@@ -51,8 +51,12 @@ finished_shown() {
 }
 
 within 60 window_shown || fail "the installer's window did not show within 60 s"
-geometry=$(xdotool search --onlyvisible --name '^Form1$' getwindowgeometry --shell 2>/dev/null | head -n 5) ||
-  fail "the installer's window has no place on the screen"
+# Just shown, the window may not answer for its place yet.
+geometry_known() {
+  geometry=$(xdotool search --onlyvisible --name '^Form1$' getwindowgeometry --shell 2>/dev/null | head -n 5) &&
+    [[ $geometry == *X=*Y=* ]]
+}
+within 10 geometry_known || fail "the installer's window has no place on the screen within 10 s"
 eval "$geometry"
 within 30 installing_shown || fail "the window did not show its progress bar within 30 s"
 within 120 all_installed || fail "fewer than 12 files were installed within 120 s"
