@@ -31,9 +31,7 @@ def main(argv):
                 exe = shutil.copy(exe, run.folder)
                 os.chmod(exe, 0o755)
             out, err = run.folder / "exe.stdout", run.folder / "exe.stderr"
-            with open(out, "wb") as stdout, open(err, "wb") as stderr:
-                program = subprocess.Popen(run.command([exe, *argv[1:]]), env=run.env,
-                                           stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
+            program = run.start([exe, *argv[1:]], out, errors=err)
             try:
                 code = program.wait(limit)
             except subprocess.TimeoutExpired:

@@ -16,7 +16,7 @@ def set_dword(text, key, name, value):
     lines = text.splitlines(keepends=True)
     entry = '"%s"=dword:%08x\n' % (name, value)
     out, in_key, placed = [], False, False
-    for line in lines:
+    for number, line in enumerate(lines, 1):
         if line.startswith("["):
             in_key = line == key + "\n" or line.startswith(key + " ")
         elif in_key and line.startswith('"%s"=' % name):
@@ -25,7 +25,7 @@ def set_dword(text, key, name, value):
             out.append(entry)
             placed = True
         out.append(line)
-        if in_key and not placed and line is lines[-1]:
+        if in_key and not placed and number == len(lines):
             out.append(entry)
             placed = True
     if not placed:

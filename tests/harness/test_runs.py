@@ -15,6 +15,7 @@ import tempfile
 import time
 
 import pytest
+from Xlib import display as xlib_display
 
 import account as accounts
 import isolated
@@ -117,8 +118,7 @@ def test_a_run(kind, tmp_path, monkeypatch):
 
 
 def screen(display):
-    from Xlib import display as xlib
-    return contextlib.closing(xlib.Display(display))
+    return contextlib.closing(xlib_display.Display(display))
 
 
 def test_runs_are_apart_and_leave_nothing(kind, tmp_path):

@@ -81,13 +81,14 @@ class Run:
         """argv run by Wine as the Wine account."""
         return [*self._as_account, self.wine, *map(str, argv)]
 
-    def start(self, argv, output):
+    def start(self, argv, output, errors=None):
         """Starts argv under Wine; its stdout and stderr go to the file
-        output. A file, not a pipe: Wine's background processes would keep a
-        pipe open long after the program ends."""
-        with open(output, "ab") as out:
+        output (stderr to the file errors, when given). Files, not pipes:
+        Wine's background processes would keep a pipe open long after the
+        program ends."""
+        with open(output, "ab") as out, open(errors or os.devnull, "ab") as err:
             return subprocess.Popen(self.command(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                    stdout=out, stderr=subprocess.STDOUT)
+                                    stdout=out, stderr=err if errors else subprocess.STDOUT)
 
     def run(self, argv, output, timeout):
         """Runs argv under Wine to its end; gives its exit code."""
