@@ -1,3 +1,5 @@
+#include "allAccounts/AllAccounts.h"
+#include "components/AccountRights.h"
 #include "components/Application.h"
 #include "components/CodePages.h"
 #include "components/Exceptions.h"
@@ -8,6 +10,7 @@
 #include "components/SystemLibraries.h"
 #include "foMain/foMain.h"
 #include "ProgramTitle.h"
+#include "rules/AllAccounts.h"
 #include "rules/CommandLine.h"
 #include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
@@ -40,20 +43,21 @@ std::string Joined(const std::vector<std::string>& arguments)
     return joined;
 }
 
+// "1.0.0.0"; empty when the program has no version block.
 std::string ProgramVersion()
 {
     try {
         const TResourceStream version(Application().Module(), "#1", "#16");
         return rules::FileVersionOf(version.Bytes());
     } catch (const std::exception&) {
-        return "(no version)";
+        return "";
     }
 }
 
-void ShowUsage(const std::string& unknown)
+void ShowUsage(const std::string& problem)
 {
-    const std::string text = (unknown.empty() ? "" : "Unknown option: " + unknown + "\n\n") + rules::UsageText();
-    Application().ShowBox(text, unknown.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
+    const std::string text = (problem.empty() ? "" : problem + "\n\n") + rules::UsageText();
+    Application().ShowBox(text, problem.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
 // A start that goes no further: the error in the log and, with a window,
@@ -65,8 +69,9 @@ void ReportAtStart(const std::string& message)
 }
 
 // The run with a window: the timer starts it, the user ends the program.
-// Without one (/S): at once, without pauses, and the program ends with it.
-int Install()
+// Without one (/S, /ALLUSERS): at once, without pauses, and the program ends
+// with it; an error shows in the standard error box unless /S.
+int Install(bool windowed)
 {
     try {
         Application().Initialize();
@@ -76,15 +81,17 @@ int Install()
         ReportAtStart(error.what());
         return rules::kRunStopped;
     }
-    if (Application().Silent()) {
+    if (windowed) {
+        Application().Run();
+    } else {
         Form1->Timer1->SetEnabled(false);
+        Form1->PauseAfterCopies = false;
         try {
             Form1->RecordedInstall();
-        } catch (const std::exception&) {
-            // Recorded in the exit code and the log; nobody to show it to.
+        } catch (const std::exception& error) {
+            // Already in the exit code and the log.
+            Application().ShowException(error.what());
         }
-    } else {
-        Application().Run();
     }
     const int exitCode = Form1->ExitCode();
     // Nothing of ours may run once WinMain has returned.
@@ -93,9 +100,37 @@ int Install()
     return exitCode;
 }
 
+// /ALLUSERS, with or without /REMOVE: an administrator's only, checked
+// before anything is written.
+int ForAllAccounts(bool remove)
+{
+    try {
+        if (!RunsAsAdministrator()) {
+            ReportAtStart(std::string(rules::kNeedsAdministratorText));
+            return rules::kNeedsAdministrator;
+        }
+        if (remove)
+            RemoveForAllAccounts();
+        else
+            RegisterForAllAccounts(ProgramVersion());
+    } catch (const std::exception& error) {
+        ReportAtStart(error.what());
+        return rules::kRunStopped;
+    }
+    if (remove) {
+        Application().ShowBox(rules::kAllAccountsRemovedText, MB_ICONINFORMATION);
+        return rules::kInstalled;
+    }
+    // This account now, as every other one will get it at its logon.
+    const int exitCode = Install(false);
+    if (exitCode == rules::kInstalled || exitCode == rules::kPageKept)
+        Application().ShowBox(rules::kAllAccountsInstalledText, MB_ICONINFORMATION);
+    return exitCode;
+}
+
 // The installer's own file first: a damaged download installs nothing, and
 // neither does a file that cannot be read, which is told as what it is.
-int CheckAndInstall()
+int CheckAndRun(const rules::RunOptions& options)
 {
     try {
         if (!OwnFileIsIntact()) {
@@ -106,7 +141,9 @@ int CheckAndInstall()
         ReportAtStart(error.what());
         return rules::kRunStopped;
     }
-    return Install();
+    if (options.allAccounts)
+        return ForAllAccounts(options.remove);
+    return Install(!options.silent);
 }
 
 }  // namespace
@@ -119,9 +156,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const rules::RunOptions options = rules::ParseCommandLine(arguments);
     if (options.silent)
         Application().SetSilent();
-    if (options.usage || !options.unknown.empty()) {
-        ShowUsage(options.unknown);
-        return options.unknown.empty() ? rules::kInstalled : rules::kBadCommandLine;
+    const std::string problem = rules::CommandLineProblem(options);
+    if (options.usage || !problem.empty()) {
+        ShowUsage(problem);
+        return problem.empty() ? rules::kInstalled : rules::kBadCommandLine;
     }
     if (!options.logPath.empty()) {
         try {
@@ -131,8 +169,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             return rules::kBadCommandLine;
         }
     }
-    InstallLog().Write({"start: version ", ProgramVersion(), ", arguments: ", Joined(arguments)});
-    const int exitCode = CheckAndInstall();
-    InstallLog().Write({"end: exit code ", std::to_string(exitCode), " (", rules::ExitCodeOutcome(exitCode), ")"});
+    const std::string version = ProgramVersion();
+    InstallLog().Write({"start: version ", version.empty() ? "(no version)" : version, ", arguments: ", Joined(arguments)});
+    const int exitCode = CheckAndRun(options);
+    InstallLog().Write({"end: exit code ", std::to_string(exitCode), " (",
+                        rules::ExitCodeOutcome(exitCode, options.allAccounts && options.remove), ")"});
     return exitCode;
 }

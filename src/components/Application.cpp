@@ -195,7 +195,11 @@ void TApplication::ShowBox(std::string_view utf8Text, UINT icon)
         return;
     }
     const HWND previouslyActive = ::GetActiveWindow();
-    const HWND owner = previouslyActive ? previouslyActive : ::GetLastActivePopup(window_.get());
+    HWND owner = previouslyActive ? previouslyActive : ::GetLastActivePopup(window_.get());
+    // A run without the window (/ALLUSERS) never shows the application's
+    // own: a box owned by a hidden window would have no task bar button.
+    if (!::IsWindowVisible(owner))
+        owner = nullptr;
     {
         const TaskWindowsDisabled disabled;
         ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | icon);

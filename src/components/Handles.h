@@ -47,9 +47,13 @@ inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
 inline void FreeLoadedResource(HGLOBAL h) { ::FreeResource(h); }
 inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
 inline void DeleteMemoryDc(HDC h) { ::DeleteDC(h); }
+inline void CloseRegistryKey(HKEY h) { ::RegCloseKey(h); }
 }  // namespace handles
 
 using UniqueFile = UniqueHandle<HANDLE, handles::CloseFile, -1>;
+// Kernel objects whose creating call returns null on failure (tokens, say).
+using UniqueKernelObject = UniqueHandle<HANDLE, handles::CloseFile>;
+using UniqueRegistryKey = UniqueHandle<HKEY, handles::CloseRegistryKey>;
 using UniqueRegion = UniqueHandle<HRGN, handles::DeleteGdiObject>;
 using UniqueFont = UniqueHandle<HFONT, handles::DeleteGdiObject>;
 using UniqueBrush = UniqueHandle<HBRUSH, handles::DeleteGdiObject>;

@@ -16,22 +16,6 @@ namespace {
 // lost share is then an error with its reason, not a fault inside the view.
 constexpr DWORD kChunkSize = 64 * 1024;
 
-std::wstring OwnFilePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            throw ESystemError([](const std::string& reason) { return rules::UnreadableInstallerText("", reason); });
-        // A path that filled the buffer may have been cut: try a larger one.
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 // Made right after the failed call, which set the reason.
 ESystemError Unreadable(const std::wstring& path)
 {
@@ -71,6 +55,22 @@ bool FileIsIntact(const std::wstring& path)
         chunk = ReadChunk(file.get(), buffer, path);
     }
     return checksum.Value() == stored;
+}
+
+std::wstring OwnFilePath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            throw ESystemError([](const std::string& reason) { return rules::UnreadableInstallerText("", reason); });
+        // A path that filled the buffer may have been cut: try a larger one.
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 bool OwnFileIsIntact()

@@ -11,3 +11,7 @@ bool FileIsIntact(const std::wstring& path);
 
 // The program's own executable, checked at start-up before anything is made.
 bool OwnFileIsIntact();
+
+// The path of the program's own executable; an ESystemError when the system
+// cannot give it.
+std::wstring OwnFilePath();

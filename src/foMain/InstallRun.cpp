@@ -87,8 +87,6 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
     }
     InstallLog().Write({"written: ", WideToUtf8(filePath), " (", std::to_string(item.Size()), " bytes)"});
     Application().ProcessMessages();
-    // The pause lets a person see the progress; without a window there is
-    // nobody to see it.
-    if (!Application().Silent())
+    if (PauseAfterCopies)
         ::Sleep(100);
 }

@@ -38,7 +38,9 @@ public:
     // Made for the current native window and handed to it: the window owns
     // and releases it.
     HRGN WindowRegion = nullptr;
-    // Without a window (/S): no pauses after the copies.
+    // A pause after each copy lets a person see the progress; a run without
+    // the window has none.
+    bool PauseAfterCopies = true;
     // What the process ends with: 0 once a run has installed everything and
     // deleted both list pages, 5 when a page could not be deleted.
     int ExitCode() const { return exitCode_; }
