@@ -20,7 +20,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness
 
 # The shared helpers assert too: have pytest rewrite their asserts, so that a
 # failure shows both sides. This must come before they are first imported.
-pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client")
+pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client", "all_accounts")
 
 import driver  # noqa: E402
 import probe_client  # noqa: E402

@@ -4,6 +4,7 @@ carries, the folders it installs into, and its process."""
 import filecmp
 import os
 import pathlib
+import re
 import subprocess
 import time
 
@@ -20,6 +21,8 @@ GLYPH = (180, 47)
 # The logo, in window coordinates: a click there gives the window X's focus.
 LOGO = (186, 260)
 DAMAGED = "This installer is damaged. Please download it again."
+# A log line's start: the UTC time.
+STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
 
 
 class Pack:
@@ -175,6 +178,25 @@ def assert_no_window_showed(watch, probe, besides=()):
         probe("close", "QvProbeWindow")
         control.wait(60)
     assert seen == [], "windows were shown (X window, name): %s" % seen
+
+
+def run_watched(installer, probe, wine, *args):
+    """Runs the installer with args to its end, watching every window X maps
+    meanwhile: none may show. Gives the exit code."""
+    with MapWatch(wine.display) as watch:
+        installer.start(*args)
+        code = installer.wait_gone("the program ends by itself", 120)
+        assert_no_window_showed(watch, probe)
+    return code
+
+
+def log_lines(path):
+    """The log's lines, each with its time stamp checked and taken off."""
+    lines = path.read_bytes().decode("utf-8").split("\r\n")
+    assert lines[-1] == "", "the log ends with a line break"
+    unstamped = [line for line in lines[:-1] if not STAMP.match(line)]
+    assert unstamped == [], "every line starts with the UTC time"
+    return [line[21:] for line in lines[:-1]]
 
 
 def assert_stopped_with_box(installer, probe, text, exit_code):

@@ -58,6 +58,12 @@
 //                           (value "-" when the child gives none)
 //   press CLASS NAME        runs the default action of the child named NAME
 //                           of the client area of the window of CLASS
+//   run own|limited SECONDS COMMAND_LINE
+//                           runs COMMAND_LINE exactly as given (the program
+//                           started splits it), with this process's token or
+//                           its limited twin (an administrator's before
+//                           elevation, as a standard account has it), waits
+//                           for it to end and prints "exit=N"
 #include "../win/ScreenReaderCalls.h"
 
 #include <windows.h>
@@ -477,6 +483,55 @@ int Hold(const std::wstring& path, double seconds)
     return 0;
 }
 
+// A token for CreateProcessAsUserW: this process's limited twin.
+HANDLE LimitedToken()
+{
+    HANDLE own = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
+        return nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    const BOOL got = ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
+    ::CloseHandle(own);
+    if (!got)
+        return nullptr;
+    HANDLE primary = nullptr;
+    const BOOL made =
+        ::DuplicateTokenEx(linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary);
+    ::CloseHandle(linked.LinkedToken);
+    return made ? primary : nullptr;
+}
+
+int RunCommandLine(const std::wstring& token, double seconds, std::wstring commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    BOOL created = FALSE;
+    if (token == L"limited") {
+        const HANDLE limited = LimitedToken();
+        if (!limited)
+            return Fail("no limited token: " + Utf8(TrimmedSystemText(::GetLastError())));
+        created = ::CreateProcessAsUserW(limited, nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                         nullptr, &startup, &started);
+        ::CloseHandle(limited);
+    } else {
+        created = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &started);
+    }
+    if (!created)
+        return Fail("cannot run " + Utf8(commandLine) + ": " + Utf8(TrimmedSystemText(::GetLastError())));
+    ::CloseHandle(started.hThread);
+    const DWORD waited = ::WaitForSingleObject(started.hProcess, static_cast<DWORD>(seconds * 1000));
+    DWORD code = 0;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hProcess);
+    if (waited != WAIT_OBJECT_0)
+        return NothingCame("the program still runs: " + Utf8(commandLine));
+    Line("exit=" + std::to_string(code));
+    return 0;
+}
+
 // Screen-reader access. IIDs by __uuidof: MinGW's liboleacc.a holds
 // IID_IAccessible as code, not as the GUID.
 std::string RoleWord(IAccessible& object, LONG id)
@@ -635,7 +690,8 @@ int Usage()
     Fail("usage: probe windows | foreground | wait-foreground CLASS SECONDS | wait-window CLASS SECONDS | close CLASS | "
          "activate CLASS | hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
-         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | press CLASS NAME");
+         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | press CLASS NAME | "
+         "run own|limited SECONDS COMMAND_LINE");
     return 2;
 }
 
@@ -707,6 +763,9 @@ int main()
         const ComThread com;
         return Walk(args[1]);
     }
+    if (command == L"run" && args.size() == 4 && (args[1] == L"own" || args[1] == L"limited") &&
+        ParseNumber(args[2], seconds))
+        return RunCommandLine(args[1], seconds, args[3]);
     if (command == L"press" && args.size() == 3) {
         const ComThread com;
         return Press(args[1], args[2]);

@@ -7,12 +7,11 @@ import time
 import pytest
 
 import driver
+from driver import log_lines, run_watched
 from flip_pack_byte import damaged_copy
-from screen import MapWatch
 
 LOG = "C:\\deploy\\run.log"
 MISSING_LOG = "C:\\no-such-folder\\run.log"
-STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
 # The windowed run's pause after each file.
 PAUSE_SECONDS = 0.1
 
@@ -23,15 +22,6 @@ def log_file(wine):
     path.parent.mkdir()
     wine.give(path.parent)
     return path
-
-
-def log_lines(path):
-    """The log's lines, each with its time stamp checked and taken off."""
-    lines = path.read_bytes().decode("utf-8").split("\r\n")
-    assert lines[-1] == "", "the log ends with a line break"
-    unstamped = [line for line in lines[:-1] if not STAMP.match(line)]
-    assert unstamped == [], "every line starts with the UTC time"
-    return [line[21:] for line in lines[:-1]]
 
 
 def assert_whole_run_logged(lines, arguments, wine, pack):
@@ -45,16 +35,6 @@ def assert_whole_run_logged(lines, arguments, wine, pack):
     assert sum(line.startswith("folder found: ") for line in lines) == 3
     assert sum(line.startswith("page deleted: ") for line in lines) == 2
     assert lines[-1] == "end: exit code 0 (installed)"
-
-
-def run_watched(installer, probe, wine, *args):
-    """Runs the installer with args to its end, watching every window X maps
-    meanwhile: none may show. Gives the exit code."""
-    with MapWatch(wine.display) as watch:
-        installer.start(*args)
-        code = installer.wait_gone("the program ends by itself", 120)
-        driver.assert_no_window_showed(watch, probe)
-    return code
 
 
 def test_command_line_silent(wine, probe, pack, folders, installer, log_file, artifacts):
