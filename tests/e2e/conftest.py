@@ -133,6 +133,15 @@ def folders(wine, pack):
 
 
 @pytest.fixture
+def log_file(wine):
+    """The file driver.LOG names, in a folder made for it."""
+    path = wine.drive_c / "deploy" / "run.log"
+    path.parent.mkdir()
+    wine.give(path.parent)
+    return path
+
+
+@pytest.fixture
 def installer(wine, installer_exe, artifacts):
     started = driver.Installer(wine, installer_exe, artifacts)
     yield started

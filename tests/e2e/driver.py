@@ -21,7 +21,9 @@ GLYPH = (180, 47)
 # The logo, in window coordinates: a click there gives the window X's focus.
 LOGO = (186, 260)
 DAMAGED = "This installer is damaged. Please download it again."
-# A log line's start: the UTC time.
+# The log the tests ask for (the log_file fixture), and a line's start: the
+# UTC time.
+LOG = "C:\\deploy\\run.log"
 STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
 
 

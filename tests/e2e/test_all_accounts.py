@@ -11,23 +11,14 @@ import pytest
 
 import driver
 from all_accounts import INSTALLED, NEEDS_ADMINISTRATOR, REMOVED, Machine, windows_name
-from driver import log_lines, run_watched
+from driver import LOG, log_lines, run_watched
 from screen import MapWatch
 
-LOG = "C:\\deploy\\run.log"
 
 
 @pytest.fixture
 def machine(wine, installer_exe, artifacts):
     return Machine(wine, installer_exe, artifacts)
-
-
-@pytest.fixture
-def log_file(wine):
-    path = wine.drive_c / "deploy" / "run.log"
-    path.parent.mkdir()
-    wine.give(path.parent)
-    return path
 
 
 def run_as_standard_account(probe, command_line):

@@ -7,21 +7,12 @@ import time
 import pytest
 
 import driver
-from driver import log_lines, run_watched
+from driver import LOG, log_lines, run_watched
 from flip_pack_byte import damaged_copy
 
-LOG = "C:\\deploy\\run.log"
 MISSING_LOG = "C:\\no-such-folder\\run.log"
 # The windowed run's pause after each file.
 PAUSE_SECONDS = 0.1
-
-
-@pytest.fixture
-def log_file(wine):
-    path = wine.drive_c / "deploy" / "run.log"
-    path.parent.mkdir()
-    wine.give(path.parent)
-    return path
 
 
 def assert_whole_run_logged(lines, arguments, wine, pack):

@@ -1,5 +1,10 @@
-"""A whole run (the window, the pack, the close glyph) writes nowhere but the
-skins and sounds folders.
+"""What each kind of run writes, and nothing else:
+  - a whole run with the window (the pack, the close glyph): the skins and
+    sounds folders only;
+  - /ALLUSERS /S: besides those, the copy under the program files folder,
+    its folders, and the one Active Setup key with its values;
+  - /ALLUSERS /S, then /ALLUSERS /REMOVE /S: the skins and sounds folders
+    only, as the removal takes back the rest.
 
 Wine writes files and registry values of its own for any program and for a
 click, so a minimal window program (the probe's own window, of the
@@ -15,7 +20,11 @@ or something the minimal run also made, changed or deleted, leaving aside:
 
 import os
 import re
+import stat
 
+import pytest
+
+import all_accounts
 import driver
 from waits import wait_until
 
@@ -79,14 +88,18 @@ def registry_changes(before, after):
 
 def list_files(wine):
     """{path in the prefix: its mode, size and modification time} of
-    everything in the prefix, links not followed."""
+    everything in the prefix, links not followed. A folder's size is left
+    out: the prefix's layer copies a folder up when something is made below
+    it, which changes the size its parent reports and nothing Windows
+    sees; what a folder holds is listed entry by entry."""
     files = {}
     for folder, subfolders, names in os.walk(wine.prefix):
         for name in subfolders + names:
             path = os.path.join(folder, name)
             status = os.lstat(path)
-            files[os.path.relpath(path, wine.prefix)] = "mode %o, %d bytes, modified %d ns" % (
-                status.st_mode, status.st_size, status.st_mtime_ns)
+            size = "" if stat.S_ISDIR(status.st_mode) else "%d bytes, " % status.st_size
+            files[os.path.relpath(path, wine.prefix)] = "mode %o, %smodified %d ns" % (
+                status.st_mode, size, status.st_mtime_ns)
     return files
 
 
@@ -110,7 +123,21 @@ def save(path, changes):
     path.write_text("".join(line + "\n" for line in lines(changes)))
 
 
-def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, artifacts):
+def run_window(wine, screen, probe, folders, installer):
+    installer.start()
+    driver.wait_form(probe, screen, 60)
+    driver.wait_run_done(probe, folders, 60)
+    driver.click_glyph(screen, driver.form_origin(probe))
+    assert installer.wait_gone("the close glyph ends the program", 30) == 0
+
+
+def run_silent(installer, *args):
+    installer.start(*args)
+    assert installer.wait_gone("the program ends by itself", 120) == 0, " ".join(args)
+
+
+@pytest.mark.parametrize("mode", ["window", "all-accounts", "all-accounts-removed"])
+def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, installer_exe, artifacts, mode):
     # The probe of the installer's bitness throughout, so that both runs
     # start the same programs besides the one measured.
     probe = lane_probe
@@ -130,11 +157,12 @@ def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, a
     keys["minimal"] = export_registry(wine, "minimal", artifacts)
     files["minimal"] = list_files(wine)
 
-    installer.start()
-    driver.wait_form(probe, screen, 60)
-    driver.wait_run_done(probe, folders, 60)
-    driver.click_glyph(screen, driver.form_origin(probe))
-    assert installer.wait_gone("the close glyph ends the program", 30) == 0
+    if mode == "window":
+        run_window(wine, screen, probe, folders, installer)
+    else:
+        run_silent(installer, "/ALLUSERS", "/S")
+        if mode == "all-accounts-removed":
+            run_silent(installer, "/ALLUSERS", "/REMOVE", "/S")
     keys["installer"] = export_registry(wine, "installer", artifacts)
     files["installer"] = list_files(wine)
 
@@ -147,14 +175,34 @@ def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, a
     save(artifacts / "keys-by-minimal.txt", keys_by_minimal)
     save(artifacts / "keys-by-installer.txt", keys_by_installer)
 
-    own = re.compile(r"drive_c/users/%s/AppData/Roaming/Quorvel/(skins|sounds)(/|$)" % re.escape(wine.account))
+    own = r"drive_c/users/%s/AppData/Roaming/Quorvel/(skins|sounds)(/|$)" % re.escape(wine.account)
+    # The program files folder itself changes as a folder is made in it.
+    program_files = "drive_c/" + re.escape(all_accounts.Machine(wine, installer_exe, artifacts).program_files_name)
+    copy = program_files + "/Quorvel(/Brimlet Pack(/QuorvelBrimletPack\\.exe)?)?"
+    allowed = {
+        "window": [own],
+        "all-accounts": [own, program_files + "$", copy + "$"],
+        "all-accounts-removed": [own, program_files + "$"],
+    }[mode]
+    allowed_files = re.compile("|".join("(%s)" % pattern for pattern in allowed))
     # The registry files and their temporary files while wineserver saves
     # them.
     registry_files = re.compile(r"[^/]*\.(reg|tmp)")
-    assert any(own.match(path) for path in files_by_installer), "the run writes in the skins and sounds folders"
+    assert any(re.match(own, path) for path in files_by_installer), "the run writes in the skins and sounds folders"
+    if mode == "all-accounts":
+        assert any(re.fullmatch(copy, path) for path in files_by_installer), "the run writes the copy"
     elsewhere = {path: what for path, what in files_by_installer.items()
-                 if not own.match(path) and not registry_files.fullmatch(path)}
+                 if not allowed_files.match(path) and not registry_files.fullmatch(path)}
     outside = unexplained(elsewhere, files_by_minimal)
     assert outside == [], "no file elsewhere in the prefix is made, changed or deleted:\n" + "\n".join(outside)
-    keys_written = unexplained(keys_by_installer, keys_by_minimal)
-    assert keys_written == [], "no registry key or value is added, changed or deleted:\n" + "\n".join(keys_written)
+
+    # The Active Setup key, as the exports name it, with each of its values.
+    key = "HKEY_LOCAL_MACHINE\\" + all_accounts.KEY.split("\\", 1)[1]
+    allowed_keys = {key.lower()} if mode == "all-accounts" else set()
+    registered = {entry: what for entry, what in keys_by_installer.items() if entry[0].lower() in allowed_keys}
+    if mode == "all-accounts":
+        assert sorted(entry[1:] for entry in registered) == [(), ("@",), ("IsInstalled",), ("StubPath",), ("Version",)], (
+            "the run adds the one key and its four values: %s" % registered)
+    others = {entry: what for entry, what in keys_by_installer.items() if entry not in registered}
+    keys_written = unexplained(others, keys_by_minimal)
+    assert keys_written == [], "no other registry key or value is added, changed or deleted:\n" + "\n".join(keys_written)
