@@ -4,9 +4,14 @@ namespace rules {
 
 namespace {
 
+// Built piece by piece: GCC 12 warns falsely (-Wrestrict) about the same
+// as one sum of strings.
 std::string Quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 std::string MachineKey(std::string_view key)

@@ -12,6 +12,10 @@ struct Arguments {
     bool usage;
     const char* logPath;
     const char* unknown;
+    bool allAccounts = false;
+    bool remove = false;
+    // The line above the usage.
+    const char* problem = "";
 };
 
 class CommandLineTest : public testing::TestWithParam<Arguments> {};
@@ -23,6 +27,9 @@ TEST_P(CommandLineTest, ReadsTheSwitchesInAnyCase)
     EXPECT_EQ(options.usage, GetParam().usage);
     EXPECT_EQ(options.logPath, GetParam().logPath);
     EXPECT_EQ(options.unknown, GetParam().unknown);
+    EXPECT_EQ(options.allAccounts, GetParam().allAccounts);
+    EXPECT_EQ(options.remove, GetParam().remove);
+    EXPECT_EQ(rules::CommandLineProblem(options), GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::Values(
@@ -33,10 +40,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::Values(
     Arguments{{"/LOG=C:\\logs\\run.log"}, false, false, "C:\\logs\\run.log", ""},
     Arguments{{"/log=x y.txt", "/S"}, true, false, "x y.txt", ""},
     Arguments{{"/Log=\xD0\x9F.log"}, false, false, "\xD0\x9F.log", ""},
-    Arguments{{"/LOG="}, false, false, "", "/LOG="},
-    Arguments{{"/SILENT"}, false, false, "", "/SILENT"},
-    Arguments{{"-S"}, false, false, "", "-S"},
-    Arguments{{"/S", "extra", "more"}, true, false, "", "extra"}));
+    Arguments{{"/LOG="}, false, false, "", "/LOG=", false, false, "Unknown option: /LOG="},
+    Arguments{{"/SILENT"}, false, false, "", "/SILENT", false, false, "Unknown option: /SILENT"},
+    Arguments{{"-S"}, false, false, "", "-S", false, false, "Unknown option: -S"},
+    Arguments{{"/S", "extra", "more"}, true, false, "", "extra", false, false, "Unknown option: extra"},
+    Arguments{{"/ALLUSERS"}, false, false, "", "", true, false},
+    Arguments{{"/allusers", "/s", "/Remove"}, true, false, "", "", true, true},
+    Arguments{{"/REMOVE", "/ALLUSERS"}, false, false, "", "", true, true},
+    Arguments{{"/REMOVE"}, false, false, "", "", false, true, "/REMOVE goes only with /ALLUSERS"},
+    Arguments{{"/REMOVE", "/X"}, false, false, "", "/X", false, true, "Unknown option: /X"},
+    Arguments{{"/ALL"}, false, false, "", "/ALL", false, false, "Unknown option: /ALL"}));
 
 TEST(LogLineTest, StartsWithTheUtcTimeAndEndsTheLine)
 {

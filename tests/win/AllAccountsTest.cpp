@@ -1,0 +1,164 @@
+// Installing for every account: who may (the rule on real tokens, made from
+// this process's, which Wine gives an elevated administrator's), and the
+// copy that must pass the installer's own check.
+#include "../../src/allAccounts/AllAccounts.h"
+#include "../../src/components/AccountRights.h"
+#include "../../src/components/CodePages.h"
+#include "../../src/components/Exceptions.h"
+#include "../../src/components/Handles.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+UniqueKernelObject OwnToken(DWORD access = TOKEN_ALL_ACCESS)
+{
+    HANDLE token = nullptr;
+    EXPECT_TRUE(::OpenProcessToken(::GetCurrentProcess(), access, &token));
+    return UniqueKernelObject(token);
+}
+
+// An administrator's token before elevation, as the system links it to the
+// elevated one.
+UniqueKernelObject LimitedTwin()
+{
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    EXPECT_TRUE(::GetTokenInformation(OwnToken().get(), TokenLinkedToken, &linked, sizeof linked, &size));
+    return UniqueKernelObject(linked.LinkedToken);
+}
+
+// The elevated token with the Administrators group there for denying access
+// only, as a restricted program runs.
+UniqueKernelObject AdministratorsForDenyingOnly()
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    EXPECT_TRUE(::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                           0, 0, 0, 0, 0, &administrators));
+    SID_AND_ATTRIBUTES disabled{administrators, 0};
+    HANDLE restricted = nullptr;
+    EXPECT_TRUE(::CreateRestrictedToken(OwnToken().get(), 0, 1, &disabled, 0, nullptr, 0, nullptr, &restricted));
+    ::FreeSid(administrators);
+    return UniqueKernelObject(restricted);
+}
+
+struct TokenCase {
+    const char* name;
+    std::function<UniqueKernelObject()> make;
+    bool administrator;
+};
+
+class AccountRightsTest : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(AccountRightsTest, DecidesOnTheTokensElevationAndGroup)
+{
+    const UniqueKernelObject token = GetParam().make();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(TokenCountsAsAdministrator(token.get()), GetParam().administrator);
+}
+
+std::string TokenCaseName(const testing::TestParamInfo<TokenCase>& tested) { return tested.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Tokens, AccountRightsTest, testing::Values(
+    TokenCase{"Elevated", [] { return OwnToken(); }, true},
+    // Wine leaves the group enabled in the twin: its elevation alone says no.
+    TokenCase{"LimitedTwin", LimitedTwin, false},
+    TokenCase{"AdministratorsForDenyingOnly", AdministratorsForDenyingOnly, false}),
+    TokenCaseName);
+
+TEST(AccountRightsErrorTest, ATokenThatCannotBeReadIsAnErrorWithTheSystemsReason)
+{
+    const UniqueKernelObject token = OwnToken(TOKEN_DUPLICATE);
+    try {
+        TokenCountsAsAdministrator(token.get());
+        ADD_FAILURE() << "the rights were read without the right to read them";
+    } catch (const ESystemError& error) {
+        EXPECT_EQ(error.Code(), static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(error.what(), "Cannot read the rights of this account. " + SystemText(ERROR_ACCESS_DENIED));
+    }
+}
+
+struct CopyCase {
+    const char* name;
+    // Makes the source and what lies at the target beforehand; gives the
+    // source's path.
+    std::function<std::wstring(const TempFolder& folder, const std::wstring& target)> prepare;
+    // The error's words, given the target's path; none: the copy is made.
+    std::function<std::string(const std::string& target)> error;
+};
+
+std::wstring Installer(const TempFolder&, const std::wstring&) { return InstallerExePath(); }
+
+std::wstring DamagedInstaller(const TempFolder& folder, const std::wstring&)
+{
+    std::string exe = ReadBytes(InstallerExePath());
+    exe[exe.size() / 2] ^= 0x01;
+    const std::wstring damaged = folder / L"damaged.exe";
+    WriteBytes(damaged, exe);
+    return damaged;
+}
+
+class CheckedCopyTest : public testing::TestWithParam<CopyCase> {
+protected:
+    TempFolder folder;
+};
+
+TEST_P(CheckedCopyTest, CopiesTheDataAndChecksIt)
+{
+    const std::wstring target = folder / L"copy\\QuorvelBrimletPack.exe";
+    ::CreateDirectoryW((folder / L"copy").c_str(), nullptr);
+    const std::wstring source = GetParam().prepare(folder, target);
+    const std::string expectedError = GetParam().error ? GetParam().error(WideToUtf8(target)) : "";
+    try {
+        CopyChecked(source, target);
+        EXPECT_EQ(expectedError, "") << "the copy was made";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(error.what(), expectedError);
+    }
+    if (expectedError.empty()) {
+        EXPECT_EQ(ReadBytes(target), ReadBytes(source));
+        EXPECT_EQ(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "the copy is not read-only";
+    } else {
+        EXPECT_FALSE(FileExists(target)) << "no copy is left";
+    }
+}
+
+std::string CopyCaseName(const testing::TestParamInfo<CopyCase>& tested) { return tested.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Copies, CheckedCopyTest, testing::Values(
+    CopyCase{"OfTheInstaller", Installer, nullptr},
+    CopyCase{"OverAnOlderFile",
+             [](const TempFolder& folder, const std::wstring& target) {
+                 WriteBytes(target, "an older build");
+                 return Installer(folder, target);
+             },
+             nullptr},
+    // From a CD, say: the copy must stay writable for the next run and the
+    // removal.
+    CopyCase{"OfAReadOnlyFile",
+             [](const TempFolder& folder, const std::wstring&) {
+                 const std::wstring source = folder / L"read-only.exe";
+                 WriteBytes(source, ReadBytes(InstallerExePath()));
+                 EXPECT_TRUE(::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
+                 return source;
+             },
+             nullptr},
+    CopyCase{"ThatFailsTheCheck", DamagedInstaller,
+             [](const std::string& target) { return "The installer's copy \"" + target + "\" is damaged"; }},
+    CopyCase{"IntoAMissingFolder",
+             [](const TempFolder& folder, const std::wstring&) {
+                 RemoveTree(folder / L"copy");
+                 return InstallerExePath();
+             },
+             [](const std::string& target) {
+                 return "Cannot create file \"" + target + "\". " + SystemText(ERROR_PATH_NOT_FOUND);
+             }}),
+    CopyCaseName);
+
+}  // namespace
