@@ -28,8 +28,9 @@ FORBIDDEN_MEMBERS = [
 ]
 
 # Everything the exe carries beyond its pack: code, data, the window
-# description with its logo, the icon and the version block.
-OVERHEAD_BOUND = 225_000
+# description with its logo, the icon and the version block. (Installing for
+# every account, /ALLUSERS, brought the x86 exe from 222,640 to 236,464.)
+OVERHEAD_BOUND = 240_000
 
 MEMBERS_HEADING = "Archive member included to satisfy reference by file (symbol)"
 MEMBER_LINE = re.compile(r"^(\S.*?)\(([^()]+)\)(?:\s+(.*))?$")
