@@ -170,7 +170,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         }
     }
     const std::string version = ProgramVersion();
-    InstallLog().Write({"start: version ", version.empty() ? "(no version)" : version, ", arguments: ", Joined(arguments)});
+    InstallLog().Write(
+        {"start: version ", version.empty() ? "(no version)" : version, ", arguments: ", Joined(arguments)});
     const int exitCode = CheckAndRun(options);
     InstallLog().Write({"end: exit code ", std::to_string(exitCode), " (",
                         rules::ExitCodeOutcome(exitCode, options.allAccounts && options.remove), ")"});

@@ -55,16 +55,30 @@ def test_all_accounts_registers_and_installs(wine, probe, pack, folders, install
     assert folders.differing(pack.lines) == [], "the stored command installs the pack"
 
 
-def test_all_accounts_box(wine, probe, pack, folders, installer, machine):
+@pytest.mark.parametrize("sounds_folder", ["free", "taken-by-a-file"])
+def test_all_accounts_box(wine, probe, pack, folders, installer, machine, sounds_folder):
     """/ALLUSERS without /S: no round window, the same install, then one
-    information box that says what was done; OK ends the program with 0."""
+    information box that says what was done; OK ends the program with 0.
+    When this account's install stops on an error, the standard error box
+    says it instead, and the program ends with 1; the registration for the
+    other accounts stays."""
+    if sounds_folder == "free":
+        text, icon, exit_code = INSTALLED, "information", 0
+    else:
+        folders.quorvel.mkdir(parents=True)
+        folders.sounds.write_text("a file, not a folder\n")
+        wine.give(folders.quorvel)
+        first_sound = "C:\\users\\%s\\AppData\\Roaming\\Quorvel\\sounds\\%s" % (
+            wine.account, pack.lines[len(pack.skins)])
+        text, icon, exit_code = 'Cannot create file "%s". %s.' % (first_sound, probe.message(3)), "error", 1
     with MapWatch(wine.display) as watch:
         installer.start("/ALLUSERS")
         box = probe.read_box(driver.CAPTION, 60)
-        assert (box.get("text"), box.get("icon"), box.get("buttons")) == (INSTALLED, "information", "OK")
-        assert installer.wait_gone("the program ends once the box is closed", 60) == 0
+        assert (box.get("text"), box.get("icon"), box.get("buttons")) == (text, icon, "OK")
+        assert installer.wait_gone("the program ends once the box is closed", 60) == exit_code
         driver.assert_no_window_showed(watch, probe, besides={driver.CAPTION})
-    assert folders.differing(pack.lines) == []
+    installed = pack.lines if exit_code == 0 else pack.skins
+    assert folders.differing(installed) == []
     assert machine.registration(64) == machine.expected_registration()
 
 
