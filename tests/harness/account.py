@@ -35,10 +35,15 @@ def wine_account():
 def as_account(account, folder):
     """The command prefix that runs a command as the account, keeping the
     environment, in folder: the caller's working folder (a build folder in a
-    home of mode 0700, say) may be closed to it."""
+    home of mode 0700, say) may be closed to it. Both programs replace
+    themselves with the command, so the process started is the command's
+    own: a signal to it reaches the command, and the benchmark's wait4()
+    reads the command's memory (runuser would stay as its parent)."""
     if account == caller():
         return []
-    return ["/usr/sbin/runuser", "-p", "-u", account, "--", "env", "-C", str(folder)]
+    entry = pwd.getpwnam(account)
+    return ["/usr/bin/setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--init-groups", "--",
+            "env", "-C", str(folder)]
 
 
 def give(account, *paths):

@@ -42,7 +42,7 @@ def main(argv):
                       (argv[0], limit, wine.processes_text()), file=sys.stderr)
             sys.stdout.write(out.read_text(errors="replace").replace("\r", ""))
             sys.stderr.write(err.read_text(errors="replace").replace("\r", ""))
-            return code
+            return code if code >= 0 else 128 - code
     except (wine.StartFailed, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
         print("emulator.py: %s" % failure, file=sys.stderr)
         return 125
