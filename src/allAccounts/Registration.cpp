@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kComponentKey(rules::kActiveSetupComponentKey);
-
 CopyPlace TheCopyPlace()
 {
     const std::wstring programFiles = SpecialFolderPath(CSIDL_PROGRAM_FILES);
@@ -72,19 +70,21 @@ void RegisterForAllAccounts(const std::string& fileVersion)
     CopyChecked(OwnFilePath(), place.file);
     const std::string stubPath = rules::StubPathFor(WideToUtf8(place.file));
     const std::string version = rules::ActiveSetupVersion(fileVersion);
-    TMachineKey key = TMachineKey::Create(kComponentKey);
+    const std::string componentKey(rules::kActiveSetupComponentKey);
+    TMachineKey key = TMachineKey::Create(componentKey);
     key.WriteString("", std::string(rules::kPackName));
     key.WriteString("StubPath", stubPath);
     key.WriteString("Version", version);
     key.WriteDword("IsInstalled", 1);
-    InstallLog().Write({"registered: HKEY_LOCAL_MACHINE\\", kComponentKey, ", version ", version, ", runs ", stubPath});
+    InstallLog().Write({"registered: HKEY_LOCAL_MACHINE\\", componentKey, ", version ", version, ", runs ", stubPath});
 }
 
 void RemoveForAllAccounts()
 {
     // The registration first: no logon may start a copy that is going.
-    const std::string key = "HKEY_LOCAL_MACHINE\\" + kComponentKey;
-    if (TMachineKey::Delete(kComponentKey))
+    const std::string componentKey(rules::kActiveSetupComponentKey);
+    const std::string key = "HKEY_LOCAL_MACHINE\\" + componentKey;
+    if (TMachineKey::Delete(componentKey))
         InstallLog().Write({"registration deleted: ", key});
     else
         InstallLog().Write({"registration already absent: ", key});

@@ -4,16 +4,11 @@
 #include "../rules/PeChecksum.h"
 #include "CodePages.h"
 #include "Exceptions.h"
-#include "Handles.h"
 
 #include <optional>
-#include <string_view>
-#include <vector>
 
 namespace {
 
-// Read in chunks, not through a mapping: a read error on a damaged disk or a
-// lost share is then an error with its reason, not a fault inside the view.
 constexpr DWORD kChunkSize = 64 * 1024;
 
 // Made right after the failed call, which set the reason.
@@ -24,27 +19,31 @@ ESystemError Unreadable(const std::wstring& path)
     });
 }
 
-// The next chunk of the file into `buffer`, empty at the end.
-std::string_view ReadChunk(HANDLE file, std::vector<char>& buffer, const std::wstring& path)
+}  // namespace
+
+TProgramFileReader::TProgramFileReader(const std::wstring& path)
+    : path_(path),
+      file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr)),
+      buffer_(kChunkSize)
 {
-    DWORD read = 0;
-    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-        throw Unreadable(path);
-    return std::string_view(buffer.data(), read);
+    if (!file_)
+        throw Unreadable(path_);
 }
 
-}  // namespace
+std::string_view TProgramFileReader::Next()
+{
+    DWORD read = 0;
+    if (!::ReadFile(file_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &read, nullptr))
+        throw Unreadable(path_);
+    return std::string_view(buffer_.data(), read);
+}
 
 bool FileIsIntact(const std::wstring& path)
 {
-    // Others may read it meanwhile; nobody may change it under the check.
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file)
-        throw Unreadable(path);
-    std::vector<char> buffer(kChunkSize);
+    TProgramFileReader file(path);
     // The headers of our own exes lie well inside the first chunk.
-    std::string_view chunk = ReadChunk(file.get(), buffer, path);
+    std::string_view chunk = file.Next();
     const std::optional<std::size_t> field = rules::PeChecksumFieldOffset(chunk);
     if (!field)
         return false;
@@ -52,7 +51,7 @@ bool FileIsIntact(const std::wstring& path)
     rules::PeChecksum checksum(*field);
     while (!chunk.empty()) {
         checksum.Add(chunk);
-        chunk = ReadChunk(file.get(), buffer, path);
+        chunk = file.Next();
     }
     return checksum.Value() == stored;
 }
