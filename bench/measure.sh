@@ -12,6 +12,12 @@
 set -euo pipefail
 role=$1 exe=$2 pack=$3
 here=$(dirname "$(realpath "$0")")
+# Wine runs as its own account, which may not reach the checkout (one in a
+# home folder of mode 0700): it runs a copy in the run's folder.
+copy=$QV_RUN_DIR/$(basename "$exe")
+cp -- "$exe" "$copy"
+chmod 0644 "$copy"
+exe=$copy
 
 # Wine first starts alone: two Wine processes starting a fresh prefix's
 # server at once sometimes fail ("chdir to .../server-...").

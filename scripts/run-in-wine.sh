@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
+# Usage (inside tests/harness/wine.py's run): run-in-wine.sh [--copy] EXE
+#
 # Inside a fresh Wine prefix and display: starts the installer, photographs
 # it, lists what it installed, then closes it with its close glyph. Fails,
 # saying which, when a step does not come to pass or the installer does not
 # end with exit code 0.
+#
+# Wine runs as its own account, which must be able to read EXE: one it
+# cannot read fails at once, saying why. --copy runs a copy of EXE in the
+# run's folder instead, for an EXE in a checkout closed to that account (one
+# in a home folder of mode 0700, say).
 set -euo pipefail
-exe=$1
+installer=
+fail() {
+  echo "run: $*" >&2
+  [ -z "$installer" ] || kill "$installer" 2>/dev/null || true
+  exit 1
+}
+[ $# -eq 1 ] || { [ $# -eq 2 ] && [ "$1" = --copy ]; } || { echo "usage: run-in-wine.sh [--copy] EXE" >&2; exit 2; }
+if [ $# -eq 2 ]; then
+  exe=$QV_RUN_DIR/$(basename "$2")
+  cp -- "$2" "$exe"
+  chmod 0644 "$exe"
+else
+  exe=$1
+fi
+unreadable=$(/usr/bin/python3 -B "$QV_HARNESS/account.py" can-read "$QV_WINE_ACCOUNT" "$exe") || fail "$unreadable"
+
 $QV_WINE_RUN "$QV_WINE" "$exe" </dev/null >"$QV_RUN_DIR/installer.log" 2>&1 &
 installer=$!
 finished="$QV_APPDATA/Quorvel"
-
-fail() {
-  echo "run: $*" >&2
-  kill "$installer" 2>/dev/null || true
-  exit 1
-}
 # within SECONDS COMMAND...: whether the command succeeds within that time.
 within() {
   local end=$((SECONDS + $1))

@@ -18,7 +18,10 @@ cmake --preset "$lane" >/dev/null
 cmake --build --preset "$lane" --target QuorvelBrimletPack
 rm -rf out && mkdir -p out
 export QV_OUT=$PWD/out
-/usr/bin/python3 -B tests/harness/wine.py --kind "$arch" -- bash scripts/run-in-wine.sh "$PWD/build/$lane/src/QuorvelBrimletPack.exe"
+# Wine runs as an account of its own (as root) that may not reach this
+# checkout, in a home folder of mode 0700 say: it runs a copy in the run's
+# folder. out/ is written as the caller.
+/usr/bin/python3 -B tests/harness/wine.py --kind "$arch" -- bash scripts/run-in-wine.sh --copy "$PWD/build/$lane/src/QuorvelBrimletPack.exe"
 echo "Ran build/$lane/src/QuorvelBrimletPack.exe"
 echo "Screenshots: out/installing.png out/finished.png"
 echo "Installed files (out/installed-files.txt):"

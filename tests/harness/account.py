@@ -3,12 +3,19 @@ tests run as root, Wine runs as an ordinary account (QV_TEST_ACCOUNT, default
 qvwine), made when missing. Started by another account, whose namespaces
 make it root inside (isolated.py), Wine runs as the caller: that root maps
 to the caller's own account, and may write through the modes of its files,
-so the tests that count on file modes need root."""
+so the tests that count on file modes need root.
+
+As a program:
+  account.py can-read ACCOUNT PATH
+exits with 0 when ACCOUNT can read the file PATH, else prints why not
+("the Wine account ACCOUNT cannot read PATH: ...") and exits with 1."""
 
 import os
 import pathlib
 import pwd
+import stat
 import subprocess
+import sys
 
 import isolated
 
@@ -58,3 +65,57 @@ def give(account, *paths):
             for top, folders, files in os.walk(path):
                 for name in folders + files:
                     os.lchown(os.path.join(top, name), entry.pw_uid, entry.pw_gid)
+
+
+def unreadable_message(account, path):
+    """None when the account can read the file at path; else a sentence
+    that says why not: the first folder on the way that is closed to it,
+    or the system's words."""
+    path = pathlib.Path(os.path.abspath(path))
+    if account == caller():
+        # Root of a user namespace, or the account itself: its own view.
+        def can(test, where):
+            return os.access(where, os.R_OK if test == "-r" else os.X_OK)
+    else:
+        entry = pwd.getpwnam(account)
+        groups = os.getgrouplist(account, entry.pw_gid)
+
+        def can(test, where):
+            return subprocess.run(["/usr/bin/test", test, str(where)], user=entry.pw_uid, group=entry.pw_gid,
+                                  extra_groups=groups).returncode == 0
+    if can("-r", path):
+        return None
+    reason = None
+    for folder in reversed(path.parents):
+        if folder.is_dir() and not can("-x", folder):
+            reason = "the folder %s is closed to it (%s)" % (folder, _mode_and_owner(folder))
+            break
+    if reason is None:
+        try:
+            reason = "the file is closed to it (%s)" % _mode_and_owner(path)
+        except OSError as error:
+            reason = error.strerror
+    return "the Wine account %s cannot read %s: %s" % (account, path, reason)
+
+
+def _mode_and_owner(path):
+    status = os.stat(path)
+    try:
+        owner = pwd.getpwuid(status.st_uid).pw_name
+    except KeyError:
+        owner = str(status.st_uid)
+    return "mode %04o, owner %s" % (stat.S_IMODE(status.st_mode), owner)
+
+
+def main(argv):
+    if len(argv) != 3 or argv[0] != "can-read":
+        sys.exit(__doc__)
+    message = unreadable_message(argv[1], argv[2])
+    if message:
+        print(message)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -116,6 +116,17 @@ def test_a_run(kind, tmp_path, monkeypatch):
         run.run(["cmd", "/c", "echo over>" + run.windows_path(kept)], run.folder / "over.txt", 60)
         assert kept.read_text() == "keep\n", "Wine's writes respect read-only files"
 
+        # A program the account cannot read is refused before it starts,
+        # saying why, rather than failing later in Wine's words.
+        unreadable = closed / "app.exe"
+        unreadable.write_bytes(b"MZ")
+        with pytest.raises(wine.Unreadable) as refused:
+            run.start([unreadable], run.folder / "never.txt")
+        said_why = str(refused.value)
+        assert said_why.startswith("the Wine account %s cannot read %s: the folder " % (run.account, unreadable))
+        assert said_why.endswith("is closed to it (mode 0700, owner root)")
+        assert not (run.folder / "never.txt").exists(), "nothing started"
+
 
 def screen(display):
     return contextlib.closing(xlib_display.Display(display))

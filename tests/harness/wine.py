@@ -39,12 +39,17 @@ import registry
 import template as templates
 import xserver
 
+HERE = pathlib.Path(__file__).resolve().parent
 READY_WITHIN = 60
 SCREEN = "1024x768x24"
 
 
 class StartFailed(Exception):
     pass
+
+
+class Unreadable(StartFailed):
+    """A program handed to the run that the Wine account cannot read."""
 
 
 class Run:
@@ -61,6 +66,7 @@ class Run:
         self.appdata = self.drive_c / "users" / account / "AppData" / "Roaming"
         self.wine = templates.LOADERS[kind]
         self._as_account = accounts.as_account(account, folder)
+        self._readable = set()
         self.env = dict(os.environ, WINEPREFIX=str(prefix), DISPLAY=display, HOME=str(folder / "home"),
                         USER=account, LOGNAME=account, WINEARCH=kind,
                         WINEDEBUG=os.environ.get("QV_WINEDEBUG", "-all"),
@@ -70,7 +76,8 @@ class Run:
                         # For shell commands run in the run (scripts/run.sh):
                         QV_WINE=self.wine, QV_WINESERVER=templates.WINE_SERVER,
                         QV_WINE_RUN=" ".join(self._as_account), QV_WINE_ACCOUNT=account,
-                        QV_APPDATA=str(self.appdata), QV_RUN_DIR=str(folder))
+                        QV_APPDATA=str(self.appdata), QV_RUN_DIR=str(folder),
+                        QV_HARNESS=str(HERE))
         self.env.pop("XAUTHORITY", None)
 
     @property
@@ -81,11 +88,25 @@ class Run:
         """argv run by Wine as the Wine account."""
         return [*self._as_account, self.wine, *map(str, argv)]
 
+    def check_readable(self, path):
+        """Raises Unreadable, saying why, when the Wine account cannot read
+        the file at path: a program it cannot read would fail in Wine's own
+        words, or not at all, only later."""
+        if path in self._readable:
+            return
+        message = accounts.unreadable_message(self.account, path)
+        if message:
+            raise Unreadable(message)
+        self._readable.add(path)
+
     def start(self, argv, output, errors=None):
         """Starts argv under Wine; its stdout and stderr go to the file
         output (stderr to the file errors, when given). Files, not pipes:
         Wine's background processes would keep a pipe open long after the
-        program ends."""
+        program ends. A program named by its path must be one the Wine
+        account can read."""
+        if os.path.isabs(str(argv[0])):
+            self.check_readable(str(argv[0]))
         with open(output, "ab") as out, open(errors or os.devnull, "ab") as err:
             return subprocess.Popen(self.command(argv), env=self.env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=err if errors else subprocess.STDOUT)

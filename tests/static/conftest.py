@@ -5,9 +5,13 @@ it was built from)."""
 import argparse
 import functools
 import pathlib
+import sys
 import typing
 
 import pytest
+
+# The harness's helpers (a copy of the source tree).
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness"))
 
 # The checks assert in these modules: have pytest rewrite their asserts, so a
 # failure shows both sides. This must come before they are first imported.
@@ -31,7 +35,8 @@ def pytest_addoption(parser):
     group.addoption("--machine", type=machine_option, help="the processor it was built for: i686 or x86_64")
     group.addoption("--payload", help="the payload folder it was built from")
     group.addoption("--source", help="the source tree it was built from")
-    group.addoption("--again-in", help="a folder for a second build, emptied first")
+    group.addoption("--host-tools", help="the folder of the build tools the installer was built with")
+    group.addoption("--logs", help="a folder for the second build's logs, emptied first")
     group.addoption("--again-as", help="the account the second build runs as")
     group.addoption("--configure", action="append", default=[],
                     help="one argument of the second build's configure; @SOURCE@ stands for the copy of the tree")
@@ -101,13 +106,15 @@ def pytest_generate_tests(metafunc):
 def second_build(pytestconfig):
     """Where and how to build the installer a second time."""
     return SecondBuild(source=pathlib.Path(option(pytestconfig, "source")),
-                       folder=pathlib.Path(option(pytestconfig, "again_in")),
+                       host_tools=pathlib.Path(option(pytestconfig, "host_tools")),
+                       logs=pathlib.Path(option(pytestconfig, "logs")),
                        account=option(pytestconfig, "again_as"),
                        configure=pytestconfig.getoption("configure"))
 
 
 class SecondBuild(typing.NamedTuple):
     source: pathlib.Path
-    folder: pathlib.Path
+    host_tools: pathlib.Path
+    logs: pathlib.Path
     account: str
     configure: list

@@ -1,31 +1,24 @@
 """The same sources give the same installer, byte for byte, whoever builds
 them, whenever and wherever: the second build runs as another account, ten
 years later by its clock, from a copy of the tree at another path, and only
-the installer's own bytes are compared (a signature is taken off first)."""
+the installer's own bytes are compared (a signature is taken off first).
+
+The copy lives in a folder of the test's own under /tmp, which it removes:
+the checkout may lie below a folder closed to that account (a home folder of
+mode 0700), and no folder outside the tree has its mode changed for it."""
 
 import os
 import pathlib
 import pwd
 import shutil
 import subprocess
+import tempfile
 
 import pefile
 
+from tree import copy_tree
+
 TEN_YEARS_ON = "+3653d"
-
-
-def tracked_files(source):
-    """The files git tracks or would; one deleted in the work tree is still
-    listed, so only those there are taken."""
-    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            cwd=source, check=True, capture_output=True).stdout.decode()
-    return [name for name in listed.split("\0") if name and (source / name).exists()]
-
-
-def copy_tree(source, copy):
-    for name in tracked_files(source):
-        (copy / name).parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(source / name, copy / name, follow_symlinks=False)
 
 
 def account_ids(account):
@@ -69,29 +62,44 @@ def first_differences(ours, again, count=20):
     return [(offset, a, b) for offset, (a, b) in enumerate(zip(ours, again)) if a != b][:count]
 
 
+# The tools the installer's build runs; the second build takes copies.
+HOST_TOOLS = ("formc", "packrc")
+
+
 def test_second_build_gives_the_same_bytes(exe_path, second_build):
     built = pathlib.Path(exe_path)
-    folder = second_build.folder
-    shutil.rmtree(folder, ignore_errors=True)
-    copy = folder / "source"
-    copy_tree(second_build.source, copy)
-    give_to(second_build.account, folder)
+    logs = second_build.logs
+    shutil.rmtree(logs, ignore_errors=True)
+    logs.mkdir(parents=True)
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-second-build.", dir="/tmp"))
+    try:
+        copy = folder / "source"
+        copy_tree(second_build.source, copy)
+        tools = folder / "host-tools"
+        tools.mkdir()
+        for tool in HOST_TOOLS:
+            shutil.copy2(second_build.host_tools / tool, tools / tool)
+        give_to(second_build.account, folder)
 
-    def elsewhen(*command):
-        return ["/usr/sbin/runuser", "-u", second_build.account, "--", "faketime", "-f", TEN_YEARS_ON, *command]
+        def elsewhen(*command):
+            return ["/usr/sbin/runuser", "-u", second_build.account, "--", "faketime", "-f", TEN_YEARS_ON, *command]
 
-    assert run(elsewhen("id", "-un"), folder / "who.log").strip() == second_build.account
-    year = run(["date", "+%Y"], folder / "when.log").strip()
-    assert run(elsewhen("date", "+%Y"), folder / "when.log").strip() != year, "the second build's clock did not move"
+        assert run(elsewhen("id", "-un"), logs / "who.log").strip() == second_build.account
+        year = run(["date", "+%Y"], logs / "when.log").strip()
+        assert run(elsewhen("date", "+%Y"), logs / "when.log").strip() != year, "the second build's clock did not move"
 
-    configure = [argument.replace("@SOURCE@", str(copy)) for argument in second_build.configure]
-    run(elsewhen("cmake", "-S", str(copy), "-B", str(folder / "build"), *configure), folder / "configure.log")
-    run(elsewhen("cmake", "--build", str(folder / "build"), "--target", built.stem), folder / "build.log")
+        configure = [argument.replace("@SOURCE@", str(copy)) for argument in second_build.configure]
+        run(elsewhen("cmake", "-S", str(copy), "-B", str(folder / "build"), *configure, "-DQV_HOST_TOOLS=%s" % tools),
+            logs / "configure.log")
+        run(elsewhen("cmake", "--build", str(folder / "build"), "--target", built.stem), logs / "build.log")
 
-    ours = unsigned(built, folder).read_bytes()
-    again = (folder / "build" / "src" / built.name).read_bytes()
-    assert again == ours, "the second build (%d bytes) differs from %s (%d bytes); first differing bytes " \
-        "(offset, ours, again): %s" % (len(again), built, len(ours), first_differences(ours, again))
-    # Kept for a look when the bytes differ.
-    shutil.rmtree(folder)
-
+        ours = unsigned(built, logs).read_bytes()
+        again_exe = folder / "build" / "src" / built.name
+        again = again_exe.read_bytes()
+        if again != ours:
+            shutil.copy(again_exe, logs / ("again-" + built.name))  # kept for a look
+        assert again == ours, "the second build (%d bytes, kept in %s) differs from %s (%d bytes); first " \
+            "differing bytes (offset, ours, again): %s" % (len(again), logs, built, len(ours),
+                                                           first_differences(ours, again))
+    finally:
+        shutil.rmtree(folder)
