@@ -6,6 +6,8 @@ import struct
 
 import pytest
 
+import wine as wine_module
+
 KEY = "HKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed Components\\{DC000B3C-D20D-47EE-9C21-EFA0F4927B5C}"
 NEEDS_ADMINISTRATOR = "Installing for every account needs administrator rights."
 INSTALLED = "Tavrin Memories is installed for this account, and will be for every account at its next logon."
@@ -49,15 +51,17 @@ class Machine:
         """The key's values in that view as {name: (type, data)}, or None
         when reg.exe finds no key; any other answer fails the test."""
         output = self._wine.folder / "reg-query.out"
+        errors = wine_module.stderr_file(output)
         output.unlink(missing_ok=True)
+        errors.unlink(missing_ok=True)
         rc = self._wine.run(["reg", "query", KEY, "/reg:%d" % view], output, 120)
-        text = output.read_bytes().decode("utf-8", errors="replace").replace("\r", "")
+        text, said = (path.read_bytes().decode("utf-8", errors="replace").replace("\r", "") for path in (output, errors))
         with open(self._artifacts / "reg-query.log", "a") as log:
-            log.write("reg query /reg:%d: exit %d\n%s\n" % (view, rc, text))
-        if rc == 1 and "Unable to find the specified registry key" in text:
+            log.write("reg query /reg:%d: exit %d\n%s\nstderr:\n%s\n" % (view, rc, text, said))
+        if rc == 1 and "Unable to find the specified registry key" in text + said:
             return None
         if rc != 0:
-            pytest.fail("reg query /reg:%d: exit %d: %s" % (view, rc, text))
+            pytest.fail("reg query /reg:%d: exit %d: %s\nstderr:\n%s" % (view, rc, text, said))
         values = {}
         for line in text.splitlines():
             value = re.fullmatch(r" {4}(.+?) {4}(REG_\w+) {4}(.*)", line)

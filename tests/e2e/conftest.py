@@ -146,3 +146,23 @@ def installer(wine, installer_exe, artifacts):
     started = driver.Installer(wine, installer_exe, artifacts)
     yield started
     started.stop()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """A failed test, a time limit included, shows what would explain it
+    while its run still stands: every process of the run, whether explorer
+    (Wine's desktop) is the one of the start, and the end of each file the
+    run's programs wrote in the test's folder."""
+    report = (yield).get_result()
+    run = item.funcargs.get("wine")
+    if report.when != "call" or not report.failed or run is None:
+        return
+    report.sections.append(("processes (pid, parent, seconds, command)", wine_module.processes_text()))
+    report.sections.append(("explorer.exe", "at ready: %s, now: %s" % (run.explorers_at_ready, run.explorers())))
+    folder = item.funcargs.get("artifacts")
+    for path in sorted(folder.iterdir()) if folder else ():
+        if path.suffix in (".out", ".stderr", ".log") and path.stat().st_size:
+            lines = path.read_text(errors="replace").replace("\r", "").splitlines()
+            report.sections.append((path.name + (" (last 30 lines)" if len(lines) > 30 else ""),
+                                    "\n".join(lines[-30:])))

@@ -6,6 +6,8 @@ import pathlib
 
 import pytest
 
+import wine as wine_module
+
 # The probe's exit code when it waited the whole time and nothing came: the
 # one answer an absence check accepts.
 NOTHING_CAME = 3
@@ -14,28 +16,38 @@ Window = collections.namedtuple("Window", "cls text owner rect visible enabled")
 
 
 class Probe:
+    """Each call of the probe writes files of its own in the test's folder:
+    probe-<n>-<command>.out (stdout) and .out.stderr (its errors, and
+    Wine's); probe.log gets a line per call."""
+
     def __init__(self, wine, exe, scratch):
         self._wine = wine
         self._exe = exe
-        self._out = pathlib.Path(scratch) / "probe.out"
-        self.log = pathlib.Path(scratch) / "probe.log"
+        self._scratch = pathlib.Path(scratch)
+        self._calls = 0
+        self._last = None
+        self.log = self._scratch / "probe.log"
+
+    def _output(self, args):
+        self._calls += 1
+        self._last = self._scratch / ("probe-%02d-%s.out" % (self._calls, args[0]))
+        return self._last
 
     def answer(self, *args, timeout=120):
         """Runs the probe with args; gives its exit code and its output
-        without carriage returns. What it says on stderr goes to probe.log,
-        with the exit code of a probe that failed."""
-        self._out.unlink(missing_ok=True)
-        with open(self.log, "ab") as log:
-            rc = self._wine.run([self._exe, *args], self._out, timeout)
-            if rc != 0:
-                log.write(("probe %s: exit %d\n" % (" ".join(map(str, args)), rc)).encode())
-        text = self._out.read_bytes().decode("utf-8", errors="replace").replace("\r", "")
-        return rc, text
+        without carriage returns."""
+        output = self._output(args)
+        rc = self._wine.run([self._exe, *args], output, timeout)
+        with open(self.log, "a") as log:
+            log.write("%s: %s: exit %d\n" % (output.name, " ".join(map(str, args)), rc))
+        return rc, output.read_bytes().decode("utf-8", errors="replace").replace("\r", "")
 
     def start(self, *args):
-        """Starts the probe in the background (show-window, hold, ...); its
-        output goes to a file of its own, the returned process's output."""
-        output = self.log.with_name("probe-%s.out" % args[0])
+        """Starts the probe in the background (show-window, hold, ...); the
+        returned process's output is its stdout's file."""
+        output = self._output(args)
+        with open(self.log, "a") as log:
+            log.write("%s: %s: started\n" % (output.name, " ".join(map(str, args))))
         process = self._wine.start([self._exe, *args], output)
         process.output = output
         return process
@@ -44,7 +56,7 @@ class Probe:
         """The probe's output; fails the test when it does not succeed."""
         rc, text = self.answer(*args, timeout=timeout)
         if rc != 0:
-            pytest.fail("probe %s: exit %d%s" % (" ".join(map(str, args)), rc, self._said()))
+            pytest.fail("probe %s: exit %d\n%s%s" % (" ".join(map(str, args)), rc, text, self._said()))
         return text
 
     def nothing_came(self, what, *args):
@@ -55,9 +67,11 @@ class Probe:
             what, rc, NOTHING_CAME, text.strip(), self._said())
 
     def _said(self):
-        if not self.log.exists():
+        """The last call's stderr: the probe's reason and Wine's errors."""
+        errors = wine_module.stderr_file(self._last)
+        if not errors.exists():
             return ""
-        return "\nprobe.log:\n" + "\n".join(self.log.read_text(errors="replace").splitlines()[-10:])
+        return "\n%s:\n%s" % (errors.name, "\n".join(errors.read_text(errors="replace").splitlines()[-20:]))
 
     def windows(self):
         rows = []

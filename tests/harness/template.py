@@ -3,17 +3,18 @@ shared by every run, which lays a writable layer of its own over it.
 
 A template is a folder of the template area named after its kind and its
 stamp: the Wine it was made with, the account Wine runs as and the checksum
-of the code that makes it (this file and the ready probe). Any change there
+of the code that makes it (this file and the desktop keeper). Any change there
 makes a new one. The folder holds:
-  prefix/          the prefix, which no run writes to
-  home/            HOME while it was made; the prefix's Desktop, Documents,
-                   ... link to ../home relatively, so each run's own home/
-                   beside its prefix/ takes its place
-  ready-probe.exe  ready-probe.c for the kind: a run is ready once it has
-                   made a window
-  .complete        written last
-  .in-use          each run holds a shared lock on it while it lasts; a
-                   template of an old stamp is deleted only when nobody does
+  prefix/             the prefix, which no run writes to
+  home/               HOME while it was made; the prefix's Desktop,
+                      Documents, ... link to ../home relatively, so each
+                      run's own home/ beside its prefix/ takes its place
+  desktop-keeper.exe  desktop-keeper.c for the kind: the first program of
+                      a run, which keeps its desktop up
+  .complete           written last
+  .in-use             each run holds a shared lock on it while it lasts; a
+                      template of an old stamp is deleted only when nobody
+                      does
 The area's builds.log gets a line per template made. Runs in parallel make a
 template once: the maker holds the area's lock, the others wait for it.
 """
@@ -41,7 +42,7 @@ WINE_SERVER = "/usr/lib/wine/wineserver"
 LOADERS = {"win64": "/usr/lib/wine/wine64", "win32": "/usr/lib/wine/wine"}
 COMPILERS = {"win64": "x86_64-w64-mingw32-gcc", "win32": "i686-w64-mingw32-gcc"}
 FONTS = ("tahoma.ttf", "tahomabd.ttf", "marlett.ttf")
-CODE = (HERE / "template.py", HERE / "ready-probe.c")
+CODE = (HERE / "template.py", HERE / "desktop-keeper.c")
 
 
 def stamp(kind, account, code=CODE):
@@ -148,8 +149,8 @@ def _make(build, kind, account):
         shutil.copy(pathlib.Path("/usr/share/wine/fonts") / name, fonts / name)
     accounts.give(account, *(fonts / name for name in FONTS))
     _relative_home_links(prefix, home, account)
-    subprocess.run([COMPILERS[kind], "-O2", "-s", "-o", str(build / "ready-probe.exe"),
-                    str(HERE / "ready-probe.c")], check=True)
+    subprocess.run([COMPILERS[kind], "-O2", "-s", "-o", str(build / "desktop-keeper.exe"),
+                    str(HERE / "desktop-keeper.c")], check=True)
     # Debian's Wine names its server folder, under TMPDIR, in this file: each
     # run must get one of its own.
     (prefix / "wineserver").unlink(missing_ok=True)

@@ -80,7 +80,8 @@ def said(run, argv):
     """What a Windows command prints, run to its end in the run."""
     output = run.folder / "said.txt"
     output.unlink(missing_ok=True)
-    assert run.run(argv, output, 60) == 0, output.read_text(errors="replace")
+    assert run.run(argv, output, 60) == 0, output.read_text(errors="replace") + wine.stderr_file(output).read_text(
+        errors="replace")
     return output.read_text(errors="replace").replace("\r", "").strip()
 
 

@@ -13,10 +13,11 @@ A run has:
 - a prefix that is the template of its kind (template.py) with a writable
   layer of the run's own laid over it (overlayfs), so that it starts in a
   moment and writes nothing the next run sees;
-- Wine started one step at a time: its server, a program that keeps Wine's
-  desktop for the whole run, then the ready probe, again until a program can
-  make a window. A program that starts while Wine sets up its desktop, or
-  while a second program starts the server, can find no display driver.
+- Wine started one step at a time: its server, then a program that makes a
+  window and keeps Wine's desktop for the whole run (desktop-keeper.c); the
+  run is ready when it says so. A program that starts while Wine sets up a
+  desktop, or while a second program starts the server, can find no display
+  driver, and Wine closes a desktop that no program is on.
 When the run ends, every process of its prefix is killed, Xvfb stops, and the
 run's folder goes. It happens inside isolated.py's namespaces (programs using
 this module call isolated.require() first), where the kernel ends whatever
@@ -52,6 +53,11 @@ class Unreadable(StartFailed):
     """A program handed to the run that the Wine account cannot read."""
 
 
+def stderr_file(output):
+    """Where a program started with its stdout to output writes its stderr."""
+    return pathlib.Path(str(output) + ".stderr")
+
+
 class Run:
     """One run's prefix and display, and how to run programs in it as the
     Wine account."""
@@ -67,9 +73,13 @@ class Run:
         self.wine = templates.LOADERS[kind]
         self._as_account = accounts.as_account(account, folder)
         self._readable = set()
+        self.explorers_at_ready = []
+        self._keeper = None
         self.env = dict(os.environ, WINEPREFIX=str(prefix), DISPLAY=display, HOME=str(folder / "home"),
                         USER=account, LOGNAME=account, WINEARCH=kind,
-                        WINEDEBUG=os.environ.get("QV_WINEDEBUG", "-all"),
+                        # Wine's own errors, on each program's stderr: a
+                        # failure has Wine's explanation beside it.
+                        WINEDEBUG=os.environ.get("QV_WINEDEBUG", "-all,err+all"),
                         WINEDLLOVERRIDES="mscoree,mshtml=",
                         # Debian's Wine keeps its server's socket under TMPDIR.
                         TMPDIR=str(folder / "tmp"),
@@ -100,16 +110,16 @@ class Run:
         self._readable.add(path)
 
     def start(self, argv, output, errors=None):
-        """Starts argv under Wine; its stdout and stderr go to the file
-        output (stderr to the file errors, when given). Files, not pipes:
-        Wine's background processes would keep a pipe open long after the
-        program ends. A program named by its path must be one the Wine
-        account can read."""
+        """Starts argv under Wine; its stdout goes to the file output, its
+        stderr to the file errors (by default output's stderr_file). Files,
+        not pipes: Wine's background processes would keep a pipe open long
+        after the program ends. A program named by its path must be one the
+        Wine account can read."""
         if os.path.isabs(str(argv[0])):
             self.check_readable(str(argv[0]))
-        with open(output, "ab") as out, open(errors or os.devnull, "ab") as err:
-            return subprocess.Popen(self.command(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                    stdout=out, stderr=err if errors else subprocess.STDOUT)
+        with open(output, "ab") as out, open(errors or stderr_file(output), "ab") as err:
+            return subprocess.Popen(self.command(argv), env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=err)
 
     def run(self, argv, output, timeout):
         """Runs argv under Wine to its end; gives its exit code."""
@@ -149,6 +159,8 @@ class Run:
         for _ in range(50):
             pids = self.processes()
             if not pids:
+                if self._keeper:
+                    self._keeper.wait()  # the harness's own child: reaped here
                 return
             for pid in pids:
                 with contextlib.suppress(ProcessLookupError):
@@ -156,30 +168,45 @@ class Run:
             time.sleep(0.02)
         raise RuntimeError("processes of %s do not end: %s" % (self.prefix, self.processes()))
 
-    def _start_wine(self, probe, log):
+    def explorers(self):
+        """The pids of the prefix's explorer.exe, which draws its desktop."""
+        found = []
+        for pid in self.processes():
+            with contextlib.suppress(OSError):
+                words = pathlib.Path("/proc/%d/cmdline" % pid).read_bytes().lower().split(b"\0")
+                if any(word.endswith(b"\\explorer.exe") for word in words[:2]):
+                    found.append(pid)
+        return sorted(found)
+
+    def _start_wine(self, keeper, log):
         with open(log, "ab") as out:
             if subprocess.run(self._as_account + [templates.WINE_SERVER, "-p"], env=self.env,
                               stdin=subprocess.DEVNULL, stdout=out, stderr=out).returncode:
                 raise StartFailed("wineserver does not start")
-            # Keeps Wine's desktop up: cmd.exe reads a pipe that stays open
-            # until the run's processes are killed.
-            self._desktop = subprocess.Popen(self.command(["cmd.exe", "/c", "more"]), env=self.env,
-                                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + READY_WITHIN
-            tries = 0
-            while True:
-                tries += 1
-                try:
-                    if subprocess.run(self.command([probe]), env=self.env, stdin=subprocess.DEVNULL,
-                                      stdout=out, stderr=out, timeout=30).returncode == 0:
-                        return
-                except subprocess.TimeoutExpired:
-                    pass
-                if time.monotonic() > deadline:
-                    raise StartFailed("Wine makes no window in %s within %d s (%d tries)" %
-                                      (self.prefix, READY_WITHIN, tries))
-                time.sleep(0.1)
+        # The keeper holds Wine's desktop until the run's processes are
+        # killed: it reads a pipe that stays open till then. It says "ready"
+        # once on the desktop; one that cannot make a window ends, and is
+        # started again while Wine sets the desktop up.
+        said = self.folder / "desktop-keeper.out"
+        deadline = time.monotonic() + READY_WITHIN
+        tries = 0
+        while True:
+            tries += 1
+            with open(said, "wb") as stdout, open(log, "ab") as errors:
+                self._keeper = subprocess.Popen(self.command([keeper]), env=self.env, stdin=subprocess.PIPE,
+                                                stdout=stdout, stderr=errors)
+            while self._keeper.poll() is None and time.monotonic() < deadline:
+                if said.read_bytes().startswith(b"ready"):
+                    self.explorers_at_ready = self.explorers()
+                    with open(log, "a") as out:
+                        print("wine.py: ready after %d start(s) of the keeper; explorer.exe: %s" %
+                              (tries, self.explorers_at_ready), file=out)
+                    return
+                time.sleep(0.05)
+            if time.monotonic() >= deadline:
+                raise StartFailed("Wine makes no window in %s within %d s (%d tries)" %
+                                  (self.prefix, READY_WITHIN, tries))
+            time.sleep(0.1)
 
 
 @contextlib.contextmanager
@@ -210,7 +237,7 @@ def run(kind="win64", dpi=None, screen=SCREEN, log=None):
         wine = Run(kind, folder, prefix, display, account)
         stack.callback(wine.end_processes)
         try:
-            wine._start_wine(folder_of_template / "ready-probe.exe", log)
+            wine._start_wine(folder_of_template / "desktop-keeper.exe", log)
         except StartFailed as failure:
             said = log.read_text(errors="replace").splitlines()[-20:]
             raise StartFailed("%s; the harness's log ends:\n%s" % (failure, "\n".join(said))) from None

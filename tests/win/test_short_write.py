@@ -17,5 +17,6 @@ def test_short_write(pytestconfig):
         output = run.folder / "output"
         code = run.run([pytestconfig.getoption("exe")], output, 90)
         said = output.read_text(errors="replace").replace("\r", "")
+        said += wine.stderr_file(output).read_text(errors="replace").replace("\r", "")
         assert code == 0, "the program's checks pass:\n" + said
         assert "[  PASSED  ] 1 test." in said, "its one test ran:\n" + said
