@@ -1,6 +1,8 @@
 // An error nothing catches ends the program with exit code 3, after the
 // standard error box; without a window (/S) it shows no box.
 #include "components/Application.h"
+#include "components/InstallLog.h"
+#include "rules/ExitCodes.h"
 
 #include <windows.h>
 
@@ -9,11 +11,23 @@
 namespace {
 
 LONG stopping = 0;
+constexpr const char* kStoppedText = "The installer met an unexpected error and has stopped.";
+
+// Like every other run, this one ends its log with the end line, so a
+// deployment that reads the log can tell it from a run still going.
+[[noreturn]] void EndProcess() noexcept
+{
+    InstallLog().WriteError(kStoppedText);
+    InstallLog().Write({"end: exit code 3 (", rules::ExitCodeOutcome(rules::kUnexpectedError), ")"});
+    ::TerminateProcess(::GetCurrentProcess(), rules::kUnexpectedError);
+    for (;;)
+        ::Sleep(INFINITE);
+}
 
 DWORD CALLBACK ShowStopped(LPVOID) noexcept
 {
     try {
-        Application().ShowBox("The installer met an unexpected error and has stopped.", MB_ICONERROR);
+        Application().ShowBox(kStoppedText, MB_ICONERROR);
     } catch (...) {
         // Nothing is left to report with.
     }
@@ -32,13 +46,13 @@ void __gnu_cxx::__verbose_terminate_handler()
     // error waits for the first box to end the process.
     if (::InterlockedExchange(&stopping, 1) == 0) {
         if (Application().Silent())
-            ::TerminateProcess(::GetCurrentProcess(), 3);
+            EndProcess();
         if (HANDLE thread = ::CreateThread(nullptr, 0, &ShowStopped, nullptr, 0, nullptr))
             ::WaitForSingleObject(thread, INFINITE);
         else
             ShowStopped(nullptr);
         // No destructors or exit handlers run over a state that broke.
-        ::TerminateProcess(::GetCurrentProcess(), 3);
+        EndProcess();
     }
     for (;;)
         ::Sleep(INFINITE);

@@ -7,6 +7,7 @@
 #include "../components/Registry.h"
 #include "../components/Folders.h"
 #include "../rules/AllAccounts.h"
+#include "../rules/Paths.h"
 
 #include <shlobj.h>
 
@@ -54,9 +55,9 @@ void DeleteIfThere(const std::wstring& item, bool folder, std::string_view what)
 CopyPlace CopyPlaceUnder(const std::wstring& programFiles)
 {
     CopyPlace place;
-    place.companionFolder = programFiles + L"\\" + Utf8ToWide(rules::kCompanionProgramFolder);
-    place.folder = place.companionFolder + L"\\" + Utf8ToWide(rules::kCopyFolder);
-    place.file = place.folder + L"\\" + Utf8ToWide(rules::kCopyFileName);
+    place.companionFolder = rules::JoinPath(programFiles, Utf8ToWide(rules::kCompanionProgramFolder));
+    place.folder = rules::JoinPath(place.companionFolder, Utf8ToWide(rules::kCopyFolder));
+    place.file = rules::JoinPath(place.folder, Utf8ToWide(rules::kCopyFileName));
     return place;
 }
 

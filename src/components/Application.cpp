@@ -11,6 +11,8 @@
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";
+// Posted to the application's window once it was activated or got the focus.
+constexpr UINT kHandOnActivation = WM_APP + 3;
 
 // Disables the thread's other visible, enabled top-level windows while a
 // modal box shows, and enables them again afterwards.
@@ -208,13 +210,56 @@ void TApplication::ShowBox(std::string_view utf8Text, UINT icon)
         ::SetActiveWindow(previouslyActive);
 }
 
+void TApplication::HandOnActivation() const
+{
+    // Only while this window still has it, and shows: a click may have gone
+    // elsewhere since the message was posted, and a minimised window's
+    // restore activates it again.
+    if (::GetActiveWindow() != window_.get() || ::IsIconic(window_.get()))
+        return;
+    // This window's own record of its last active window names itself by
+    // now, so the form's is asked: the form, or the box over it.
+    const TForm* form = activeForm_ ? activeForm_ : mainForm_;
+    if (!form || !form->Handle())
+        return;
+    const HWND last = ::GetLastActivePopup(form->Handle());
+    if (::IsWindowVisible(last) && ::IsWindowEnabled(last))
+        ::SetActiveWindow(last);
+}
+
 LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CLOSE) {
+    switch (message) {
+    case WM_CLOSE:
         // The task bar button's close command: the main window decides.
         if (mainForm_)
             mainForm_->Close();
         return 0;
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+        // The task bar, Alt+Tab or another program activated this window,
+        // which has nothing to read or type into: the window it owns that
+        // was active last (the form, or a box over it) takes activation and
+        // focus over, once this activation is done.
+        if (message == WM_SETFOCUS || LOWORD(wParam) != WA_INACTIVE)
+            ::PostMessageW(window_.get(), kHandOnActivation, 0, 0);
+        break;
+    case kHandOnActivation:
+        HandOnActivation();
+        return 0;
+    case WM_SYSCOMMAND:
+        // The task bar button's minimise and restore: the forms go and come
+        // back with this window, which carries the button.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            ::ShowOwnedPopups(window_.get(), FALSE);
+        } else if ((wParam & 0xFFF0) == SC_RESTORE) {
+            const LRESULT result = ::DefWindowProcW(window_.get(), message, wParam, lParam);
+            ::ShowOwnedPopups(window_.get(), TRUE);
+            return result;
+        }
+        break;
+    default:
+        break;
     }
     return ::DefWindowProcW(window_.get(), message, wParam, lParam);
 }

@@ -112,6 +112,9 @@ public:
 private:
     friend LRESULT CALLBACK ObjectWindowProc<TApplication>(HWND, UINT, WPARAM, LPARAM) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Hands activation and focus on to the window this one owns that was
+    // active last.
+    void HandOnActivation() const;
     void AddForm(std::unique_ptr<TForm> form);
     bool ProcessMessage();
 

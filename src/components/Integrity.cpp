@@ -24,11 +24,12 @@ ESystemError Unreadable(const std::wstring& path)
 TProgramFileReader::TProgramFileReader(const std::wstring& path)
     : path_(path),
       file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr)),
-      buffer_(kChunkSize)
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
 {
+    // The reason first: an allocation may change it.
     if (!file_)
         throw Unreadable(path_);
+    buffer_.resize(kChunkSize);
 }
 
 std::string_view TProgramFileReader::Next()

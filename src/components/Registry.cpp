@@ -6,6 +6,20 @@
 
 namespace {
 
+// Looked up, not imported: 32-bit Windows XP lacks it, and would not start
+// the program at all. It has one registry view, which RegDeleteKeyW deletes
+// from.
+using RegDeleteKeyExProc = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+
+LONG DeleteKeyFromTheMachineView(const std::wstring& path)
+{
+    const auto deleteKeyEx = reinterpret_cast<RegDeleteKeyExProc>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW")));
+    if (!deleteKeyEx)
+        return ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+    return deleteKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), KEY_WOW64_64KEY, 0);
+}
+
 ESystemError WriteFailed(LONG code, const std::string& path)
 {
     return ESystemError(code, [&](const std::string& reason) { return rules::RegistryWriteErrorText(path, reason); });
@@ -48,7 +62,7 @@ void TMachineKey::WriteDword(const std::string& name, unsigned long value)
 
 bool TMachineKey::Delete(const std::string& path)
 {
-    const LONG result = ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(path).c_str(), KEY_WOW64_64KEY, 0);
+    const LONG result = DeleteKeyFromTheMachineView(Utf8ToWide(path));
     if (result == ERROR_FILE_NOT_FOUND)
         return false;
     if (result != ERROR_SUCCESS)

@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "Exceptions.h"
+#include "../rules/Paths.h"
 
 #include <commctrl.h>
 
@@ -17,7 +18,7 @@ std::wstring SystemFolderPath(const wchar_t* name)
 {
     wchar_t folder[MAX_PATH] = {};
     const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder, length < MAX_PATH ? length : 0) + L"\\" + name;
+    return rules::JoinPath(std::wstring(folder, length < MAX_PATH ? length : 0), std::wstring(name));
 }
 
 }  // namespace

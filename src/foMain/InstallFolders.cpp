@@ -4,6 +4,7 @@
 #include "../components/Exceptions.h"
 #include "../components/Folders.h"
 #include "../components/InstallLog.h"
+#include "../rules/Paths.h"
 
 #include <shlobj.h>
 
@@ -14,9 +15,9 @@ void TForm1::CreateInstallFolders()
     const std::wstring appData = SpecialFolderPath(CSIDL_APPDATA);
     if (appData.empty())
         return;
-    const std::wstring companion = appData + L"/Quorvel";
-    SkinsFolder = companion + L"/skins";
-    SoundsFolder = companion + L"/sounds";
+    const std::wstring companion = rules::JoinPath(appData, std::wstring(L"Quorvel"));
+    SkinsFolder = rules::JoinPath(companion, std::wstring(L"skins"));
+    SoundsFolder = rules::JoinPath(companion, std::wstring(L"sounds"));
     // The companion's own folder first, so the pack installs on an account
     // where the companion has not run yet.
     for (const std::wstring& folder : {companion, SkinsFolder, SoundsFolder}) {

@@ -8,6 +8,7 @@
 #include "../components/StringList.h"
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
+#include "../rules/Paths.h"
 
 #include <string>
 
@@ -59,8 +60,8 @@ void TForm1::InstallAll()
         Application().ProcessMessages();
     }
     // Both are tried: the companion rebuilds whichever list it finds gone.
-    const bool skinListGone = DeletePage(SkinsFolder + L"/skinlist.html");
-    const bool soundListGone = DeletePage(SoundsFolder + L"/sounds.html");
+    const bool skinListGone = DeletePage(rules::JoinPath(SkinsFolder, std::wstring(L"skinlist.html")));
+    const bool soundListGone = DeletePage(rules::JoinPath(SoundsFolder, std::wstring(L"sounds.html")));
     listPageKept_ = !skinListGone || !soundListGone;
     lblINfo->SetCaption("Finished!");
     lblEveryUser->SetVisible(true);

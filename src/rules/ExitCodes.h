@@ -17,6 +17,8 @@ enum ExitCode : int {
 // (/ALLUSERS /REMOVE) installs nothing either way.
 constexpr const char* ExitCodeOutcome(int code, bool removal = false)
 {
+    if (code == kUnexpectedError)
+        return "stopped on an unexpected error";
     if (removal)
         return code == kInstalled ? "removed" : "not removed";
     switch (code) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LeadBytes.h"
+#include "Paths.h"
 
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ struct PackItem {
 template <class String>
 String TargetPath(const String& folder, const String& line)
 {
-    return folder + typename String::value_type('\\') + line;
+    return JoinPath(folder, line);
 }
 
 // The text from the line's last dot to its end, or empty when a backslash or

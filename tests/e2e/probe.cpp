@@ -14,6 +14,17 @@
 //                           waits for a visible top-level window of CLASS
 //   close CLASS             posts WM_CLOSE to the top-level window of CLASS
 //   activate CLASS          brings the window of CLASS to the foreground
+//   set-foreground CLASS    asks the system to make the window of CLASS the
+//                           foreground, as a task bar click does; does not
+//                           wait for it (its program may hand it on)
+//   syscommand CLASS minimize|restore
+//                           sends WM_SYSCOMMAND SC_MINIMIZE or SC_RESTORE to
+//                           the window of CLASS, as its task bar button does
+//   wait-focus CLASS SECONDS
+//                           waits until the foreground window is of CLASS
+//                           and its thread's keyboard focus is on it or on
+//                           one of its children; otherwise prints the
+//                           classes of the foreground and the focus
 //   hook-close-at-birth DLL SECONDS
 //                           sets DLL's CloseAtBirth (close_at_birth.cpp) as
 //                           a window-event hook on window creation, in the
@@ -405,6 +416,58 @@ int Activate(const std::wstring& className)
     return done ? 0 : Fail("the window did not come to the foreground");
 }
 
+int SetForeground(const std::wstring& className)
+{
+    HWND window = ::FindWindowW(className.c_str(), nullptr);
+    if (!window)
+        return Fail("no window of class " + Utf8(className));
+    return ::SetForegroundWindow(window) ? 0 : Fail("SetForegroundWindow refused");
+}
+
+int SysCommand(const std::wstring& className, const std::wstring& what)
+{
+    HWND window = ::FindWindowW(className.c_str(), nullptr);
+    if (!window)
+        return Fail("no window of class " + Utf8(className));
+    const WPARAM command = what == L"minimize" ? SC_MINIMIZE : SC_RESTORE;
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_SYSCOMMAND, command, 0, SMTO_ABORTIFHUNG, 30000, &result)
+               ? 0
+               : Fail("WM_SYSCOMMAND was not answered");
+}
+
+// The foreground window and where its thread's keyboard focus is.
+struct Focus {
+    HWND foreground = nullptr;
+    HWND focus = nullptr;
+};
+
+Focus CurrentFocus()
+{
+    Focus now;
+    now.foreground = ::GetForegroundWindow();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (now.foreground && ::GetGUIThreadInfo(::GetWindowThreadProcessId(now.foreground, nullptr), &info))
+        now.focus = info.hwndFocus;
+    return now;
+}
+
+int WaitFocus(const std::wstring& className, double seconds)
+{
+    const HWND found = WaitFor(seconds, [&]() -> HWND {
+        const Focus now = CurrentFocus();
+        if (!now.foreground || ClassOf(now.foreground) != className)
+            return nullptr;
+        return now.focus == now.foreground || ::IsChild(now.foreground, now.focus) ? now.foreground : nullptr;
+    });
+    if (found)
+        return 0;
+    const Focus now = CurrentFocus();
+    return NothingCame("the foreground and the focus are not of class " + Utf8(className) + ": foreground " +
+                       Utf8(ClassOf(now.foreground)) + ", focus " + Utf8(ClassOf(now.focus)));
+}
+
 int HookCloseAtBirth(const std::wstring& dll, double seconds)
 {
     const HMODULE module = ::LoadLibraryW(dll.c_str());
@@ -688,7 +751,8 @@ public:
 int Usage()
 {
     Fail("usage: probe windows | foreground | wait-foreground CLASS SECONDS | wait-window CLASS SECONDS | close CLASS | "
-         "activate CLASS | hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
+         "activate CLASS | set-foreground CLASS | syscommand CLASS minimize|restore | wait-focus CLASS SECONDS | "
+         "hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
          "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | press CLASS NAME | "
          "run own|limited SECONDS COMMAND_LINE");
@@ -730,6 +794,12 @@ int main()
         return CloseWindow(args[1]);
     if (command == L"activate" && args.size() == 2)
         return Activate(args[1]);
+    if (command == L"set-foreground" && args.size() == 2)
+        return SetForeground(args[1]);
+    if (command == L"syscommand" && args.size() == 3 && (args[2] == L"minimize" || args[2] == L"restore"))
+        return SysCommand(args[1], args[2]);
+    if (command == L"wait-focus" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return WaitFocus(args[1], seconds);
     if (command == L"hook-close-at-birth" && args.size() == 3 && ParseNumber(args[2], seconds))
         return HookCloseAtBirth(args[1], seconds);
     if (command == L"show-window" && args.size() == 3 && ParseNumber(args[2], seconds))

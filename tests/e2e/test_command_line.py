@@ -19,9 +19,8 @@ def assert_whole_run_logged(lines, arguments, wine, pack):
     assert lines[0] == "start: version 1.0.0.0, arguments: " + arguments
     written = [line for line in lines if line.startswith("written: ")]
     assert len(written) == len(pack.lines), "the log names each file written"
-    # The path as the run gives it to the system: the folder's slashes, the
-    # line's backslash.
-    first = "C:\\users\\%s\\AppData\\Roaming/Quorvel/skins\\%s" % (wine.account, pack.lines[0])
+    # A Windows path, joined with backslashes only.
+    first = "C:\\users\\%s\\AppData\\Roaming\\Quorvel\\skins\\%s" % (wine.account, pack.lines[0])
     assert written[0] == "written: %s (%d bytes)" % (first, pack.item(pack.lines[0]).stat().st_size)
     assert sum(line.startswith("folder found: ") for line in lines) == 3
     assert sum(line.startswith("page deleted: ") for line in lines) == 2

@@ -2,11 +2,13 @@
 the installer's own terminate handler: the standard error box under the
 program's title while the process waits, and exit code 3 once OK is
 pressed; set up for /S, nothing shows and it ends with exit code 3 at once.
-The program runs as the calling account, from the build folder."""
+Either way its log ends as every run's does. The program runs as the
+calling account, from the build folder."""
 
 import pytest
 
 import driver
+from driver import LOG, log_lines
 from screen import MapWatch
 
 TEXT = "The installer met an unexpected error and has stopped."
@@ -19,20 +21,25 @@ def uncaught(required, wine, artifacts):
     program.stop()
 
 
+ENDED = ["error: " + TEXT, "end: exit code 3 (stopped on an unexpected error)"]
+
+
 @pytest.mark.parametrize("how", ["thrown", "window"])
-def test_uncaught(probe, uncaught, how):
+def test_uncaught(probe, uncaught, log_file, how):
     """Out of main, and out of a step a window's timer runs."""
-    uncaught.start(how)
+    uncaught.start(how, "/LOG=" + LOG)
     probe("wait-window", "#32770", 60)
     driver.assert_stopped_with_box(uncaught, probe, TEXT, 3)
     if how == "window":
         # Its window procedure runs no more while the box shows.
         assert "reentered" not in uncaught.log.read_text(errors="replace")
+    assert log_lines(log_file) == ENDED
 
 
-def test_uncaught_silent(wine, probe, uncaught):
+def test_uncaught_silent(wine, probe, uncaught, log_file):
     with MapWatch(wine.display) as watch:
-        uncaught.start("silent")
+        uncaught.start("silent", "/LOG=" + LOG)
         code = uncaught.wait_gone("the program ends by itself", 60)
         driver.assert_no_window_showed(watch, probe)
     assert code == 3
+    assert log_lines(log_file) == ENDED

@@ -6,8 +6,12 @@
 //   uncaught window   throws out of a noexcept step that a window's timer
 //                     runs; prints "reentered" should the window procedure
 //                     run again after that (it must not while the box shows)
+//
+// A second argument /LOG=<file> opens the installer's log there first.
 #include "../../src/ProgramTitle.h"
 #include "../../src/components/Application.h"
+#include "../../src/components/CodePages.h"
+#include "../../src/components/InstallLog.h"
 
 #include <windows.h>
 
@@ -70,9 +74,12 @@ int InWindow()
 
 int main(int argc, char** argv)
 {
-    const std::string how = argc == 2 ? argv[1] : "";
+    const std::string how = argc >= 2 ? argv[1] : "";
     // As the installer starts: the title first, for every box.
     Application().SetTitle(kProgramTitle);
+    const std::string logSwitch = "/LOG=";
+    if (argc == 3 && std::string(argv[2]).starts_with(logSwitch))
+        InstallLog().Open(Utf8ToWide(std::string(argv[2]).substr(logSwitch.size())));
     if (how == "thrown")
         Throw();
     if (how == "silent") {

@@ -42,6 +42,11 @@ KNOWN_DLLS = {
     "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
 
+# Functions this program uses or looks up that 32-bit Windows XP's system
+# DLLs lack: imported, any one keeps the exe from starting there, so it is
+# looked up at run time instead.
+NEWER_THAN_XP = {"RegDeleteKeyExW", "SetDefaultDllDirectories", "AddDllDirectory"}
+
 RT_ICON = 3
 RT_RCDATA = 10
 RT_GROUP_ICON = 14
@@ -212,6 +217,12 @@ class Exe:
     def file_offset(self, rva):
         return self.pe.get_offset_from_rva(rva)
 
+    def imported_functions(self):
+        return {imported.name.decode("latin-1")
+                for attr in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT")
+                for entry in getattr(self.pe, attr, [])
+                for imported in entry.imports if imported.name}
+
     def imports(self):
         dlls = []
         for attr in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT"):
@@ -274,6 +285,7 @@ def check_imports(build):
     dlls = build.exe.imports()
     assert dlls, "no import table read"
     assert [dll for dll in dlls if dll.lower() not in KNOWN_DLLS] == [], "imported DLLs that are not KnownDLLs"
+    assert sorted(build.exe.imported_functions() & NEWER_THAN_XP) == [], "imports that Windows XP lacks"
 
 
 def check_resource_names_upper_case(build):

@@ -117,6 +117,12 @@ def fault_cases(exe, pack, cpu):
     version_offset, version_size = resource_data_offset(exe, RT_VERSION, 1, LANG_GERMAN)
     group_offset, _ = resource_data_offset(exe, RT_GROUP_ICON, ICON_GROUP, LANG_GERMAN)
     kernel32 = next(entry for entry in exe.pe.DIRECTORY_ENTRY_IMPORT if entry.dll.lower() == b"kernel32.dll")
+
+    def imported_name(dll, name):
+        """The file offset of an imported function's name."""
+        entry = next(entry for entry in exe.pe.DIRECTORY_ENTRY_IMPORT if entry.dll.lower() == dll.lower().encode())
+        imported = next(imported for imported in entry.imports if imported.name == name)
+        return imported.name_offset
     fixed_start = version_offset + align4(6 + 2 * len("VS_VERSION_INFO\0"))
     fixed_flags = fixed_start + 4 * FIXED_FIELDS.index("dwFileFlags")
     version_region = (version_offset, version_offset + version_size)
@@ -157,6 +163,9 @@ def fault_cases(exe, pack, cpu):
          lambda raw, _: write_at(raw, exe.file_offset(kernel32.struct.Name), b"libgcc.dll\0"), cpu, {"imports"}),
         ("imports a system DLL that is not a KnownDLL",
          lambda raw, _: write_at(raw, exe.file_offset(kernel32.struct.Name), b"COMCTL32.dll"), cpu, {"imports"}),
+        ("imports a function Windows XP lacks",
+         lambda raw, _: write_at(raw, imported_name("ADVAPI32.dll", b"RegCreateKeyExW"), b"RegDeleteKeyExW"), cpu,
+         {"imports"}),
         ("pack manifest byte flipped",
          lambda raw, _: flip_byte(raw, data_middle("TXT", "CONTENTS", LANG_GERMAN)), cpu, {"pack_manifest"}),
         ("skin item byte flipped",

@@ -52,6 +52,8 @@ TEST(ExitCodeOutcomeTest, SaysWhatTheRunDid)
     EXPECT_STREQ(rules::ExitCodeOutcome(rules::kInstalled, true), "removed");
     EXPECT_STREQ(rules::ExitCodeOutcome(rules::kRunStopped, true), "not removed");
     EXPECT_STREQ(rules::ExitCodeOutcome(rules::kNeedsAdministrator, true), "not removed");
+    EXPECT_STREQ(rules::ExitCodeOutcome(rules::kUnexpectedError), "stopped on an unexpected error");
+    EXPECT_STREQ(rules::ExitCodeOutcome(rules::kUnexpectedError, true), "stopped on an unexpected error");
 }
 
 }  // namespace

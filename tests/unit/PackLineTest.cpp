@@ -76,7 +76,7 @@ TEST(PackLineTest, ByteOrderMarkStaysBehindTheX)
 
 TEST(PackLineTest, TargetPathJoinsFolderBackslashAndWholeLine)
 {
-    EXPECT_EQ(rules::TargetPath(std::string("C:\\Data/Quorvel/skins"), std::string("{ab-cd}.zip")),
-              "C:\\Data/Quorvel/skins\\{ab-cd}.zip");
-    EXPECT_EQ(rules::TargetPath(std::wstring(L"D:/x"), std::wstring(L"A-b.mp3")), L"D:/x\\A-b.mp3");
+    EXPECT_EQ(rules::TargetPath(std::string("C:\\Data\\Quorvel\\skins"), std::string("{ab-cd}.zip")),
+              "C:\\Data\\Quorvel\\skins\\{ab-cd}.zip");
+    EXPECT_EQ(rules::TargetPath(std::wstring(L"D:\\x"), std::wstring(L"A-b.mp3")), L"D:\\x\\A-b.mp3");
 }

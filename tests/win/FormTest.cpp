@@ -58,8 +58,8 @@ TEST_F(FormLifeTest, CreatesTheCompanionFolderAndBothSubFolders)
 {
     const PayloadModule module(TestModulePath("module_empty"));
     const TForm1 form(module.get());
-    EXPECT_EQ(form.SkinsFolder, AppDataFolder() + L"/Quorvel/skins");
-    EXPECT_EQ(form.SoundsFolder, AppDataFolder() + L"/Quorvel/sounds");
+    EXPECT_EQ(form.SkinsFolder, AppDataFolder() + L"\\Quorvel\\skins");
+    EXPECT_EQ(form.SoundsFolder, AppDataFolder() + L"\\Quorvel\\sounds");
     EXPECT_TRUE(FolderExists(AppDataFolder() + L"\\Quorvel\\skins"));
     EXPECT_TRUE(FolderExists(AppDataFolder() + L"\\Quorvel\\sounds"));
 }
