@@ -199,7 +199,8 @@ public:
     {
         return Number(id, state, [&](TFormAccessibility&, const Child& found) -> HRESULT {
             if (found.kind == Kind::Listed)
-                return I4(state, found.item->button ? 0 : STATE_SYSTEM_READONLY);
+                return I4(state, (found.item->button ? 0 : STATE_SYSTEM_READONLY) |
+                                     (TFormAccessibility::Shows(found) ? 0 : STATE_SYSTEM_INVISIBLE));
             return System(found, [&](IAccessible& object) { return object.get_accState(SelfId(), state); });
         });
     }

@@ -13,12 +13,13 @@ class TProgressBar;
 class AccessibleClient;
 
 // What screen readers are told of a form. Its client area answers with an
-// object of ours: the form's name, its listed drawn controls while they show
-// (in the order they were listed), then its native child windows while they
-// show, which the system describes. Readers list, walk (first, next,
-// previous, last, and up, down, left, right by position), hit-test and
-// press them, all in that one numbering. Nothing of this changes what is
-// drawn.
+// object of ours: the form's name, its listed drawn controls (in the order
+// they were listed), then its native child windows, which the system
+// describes. Each keeps its number for the window's life; a hidden one says
+// it is invisible, and walks and hit tests pass it over. Readers list, walk
+// (first, next, previous, last, and up, down, left, right by position),
+// hit-test and press them, all in that one numbering. Nothing of this
+// changes what is drawn.
 class TFormAccessibility {
 public:
     explicit TFormAccessibility(TForm& form);
@@ -56,33 +57,36 @@ private:
         std::wstring shortcut;
     };
     // What a number of the client object stands for: the client object
-    // itself (CHILDID_SELF), a listed control that shows, or a native child
-    // window that shows, which the system describes.
+    // itself (CHILDID_SELF), a listed control, or a native child window,
+    // which the system describes.
     struct Child {
         enum class Kind { Self, Listed, Window };
         Kind kind = Kind::Self;
         const Item* item = nullptr;  // Listed
         HWND window = nullptr;       // Window
     };
-    // The children in their numbering: child n is element n - 1. Hidden
-    // controls and windows are left out, so every walk agrees with it.
+    // The children in their numbering: child n is element n - 1, hidden or
+    // not.
     std::vector<Child> Children() const;
+    // Whether a child is on the screen with its form.
+    static bool Shows(const Child& child);
     std::optional<Child> ChildById(LONG id) const;
     // Where a child is, in the client area's pixels.
     RECT BoundsOf(const Child& child) const;
     // Where a reader's walk from child `from` (CHILDID_SELF: the client
     // object) leads in `direction` (NAVDIR_NEXT ...): first, next, previous
     // and last over the numbering; up, down, left and right to the nearest
-    // child wholly past that edge that shares columns or rows with it. The
-    // client object's own siblings are the system's to find.
+    // child wholly past that edge that shares columns or rows with it; only
+    // to children that show. The client object's own siblings are the
+    // system's to find.
     struct Step {
         enum class Kind { Invalid, System, None, To };
         Kind kind;
         LONG to = 0;  // To
     };
     Step Walk(LONG from, LONG direction) const;
-    // Where a listed control is, or would be, while it shows; none for a
-    // control not listed.
+    // The number of a listed control, shown or hidden; none for a control
+    // not listed.
     std::optional<LONG> ListedId(const TControl& control) const;
     // The number of a listed control that shows; CHILDID_SELF for any other.
     LONG IdOf(const TControl& control) const;

@@ -38,19 +38,28 @@ void TFormAccessibility::AddProgressBar(const TProgressBar& bar)
 std::vector<TFormAccessibility::Child> TFormAccessibility::Children() const
 {
     std::vector<Child> children;
-    for (const Item& item : items_) {
-        if (item.control->Visible())
-            children.push_back(Child{Child::Kind::Listed, &item, nullptr});
-    }
+    for (const Item& item : items_)
+        children.push_back(Child{Child::Kind::Listed, &item, nullptr});
     if (const HWND window = form_.Handle()) {
-        // By the window's own flag, as the controls go by theirs: a form not
-        // on the screen yet lists what it will show.
-        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (::GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE)
-                children.push_back(Child{Child::Kind::Window, nullptr, child});
-        }
+        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            children.push_back(Child{Child::Kind::Window, nullptr, child});
     }
     return children;
+}
+
+bool TFormAccessibility::Shows(const Child& child)
+{
+    switch (child.kind) {
+    case Child::Kind::Listed:
+        return child.item->control->Visible();
+    case Child::Kind::Window:
+        // By the window's own flag, as the controls go by theirs: a form not
+        // on the screen yet has children that will show with it.
+        return (::GetWindowLongPtrW(child.window, GWL_STYLE) & WS_VISIBLE) != 0;
+    case Child::Kind::Self:
+        break;
+    }
+    return true;
 }
 
 std::optional<TFormAccessibility::Child> TFormAccessibility::ChildById(LONG id) const
@@ -89,24 +98,29 @@ TFormAccessibility::Step TFormAccessibility::Walk(LONG from, LONG direction) con
     if (from < 0 || from > count)
         return {Step::Kind::Invalid};
     const bool fromSelf = from == CHILDID_SELF;
+    // The walk meets only children that show; hidden ones keep their
+    // numbers, and are passed over.
+    const auto shows = [&](LONG id) { return Shows(children[static_cast<size_t>(id) - 1]); };
+    const auto firstShowing = [&](LONG id, LONG step) {
+        for (; id >= 1 && id <= count; id += step) {
+            if (shows(id))
+                return id;
+        }
+        return LONG{0};
+    };
     LONG to = 0;  // none that way
     switch (direction) {
     case NAVDIR_FIRSTCHILD:
     case NAVDIR_LASTCHILD:
         if (!fromSelf)
             return {Step::Kind::Invalid};  // the children have none
-        if (count > 0)
-            to = direction == NAVDIR_FIRSTCHILD ? 1 : count;
+        to = direction == NAVDIR_FIRSTCHILD ? firstShowing(1, 1) : firstShowing(count, -1);
         break;
     case NAVDIR_NEXT:
-        if (fromSelf)
-            return {Step::Kind::System};
-        to = from < count ? from + 1 : 0;
-        break;
     case NAVDIR_PREVIOUS:
         if (fromSelf)
             return {Step::Kind::System};
-        to = from - 1;
+        to = direction == NAVDIR_NEXT ? firstShowing(from + 1, 1) : firstShowing(from - 1, -1);
         break;
     case NAVDIR_UP:
     case NAVDIR_DOWN:
@@ -114,17 +128,25 @@ TFormAccessibility::Step TFormAccessibility::Walk(LONG from, LONG direction) con
     case NAVDIR_RIGHT: {
         if (fromSelf)
             return {Step::Kind::System};
+        // The children that show, and the one the walk starts from.
+        std::vector<LONG> ids;
         std::vector<rules::ScreenBox> boxes;
-        for (const Child& child : children) {
-            const RECT box = BoundsOf(child);
+        size_t start = 0;
+        for (LONG id = 1; id <= count; ++id) {
+            if (id != from && !shows(id))
+                continue;
+            if (id == from)
+                start = boxes.size();
+            const RECT box = BoundsOf(children[static_cast<size_t>(id) - 1]);
+            ids.push_back(id);
             boxes.push_back({box.left, box.top, box.right, box.bottom});
         }
         const rules::ScreenDirection way = direction == NAVDIR_UP     ? rules::ScreenDirection::Up
                                            : direction == NAVDIR_DOWN ? rules::ScreenDirection::Down
                                            : direction == NAVDIR_LEFT ? rules::ScreenDirection::Left
                                                                       : rules::ScreenDirection::Right;
-        const std::optional<size_t> beside = rules::NearestBeside(boxes, static_cast<size_t>(from) - 1, way);
-        to = beside ? static_cast<LONG>(*beside) + 1 : 0;
+        const std::optional<size_t> beside = rules::NearestBeside(boxes, start, way);
+        to = beside ? ids[*beside] : 0;
         break;
     }
     default:
@@ -135,12 +157,9 @@ TFormAccessibility::Step TFormAccessibility::Walk(LONG from, LONG direction) con
 
 std::optional<LONG> TFormAccessibility::ListedId(const TControl& control) const
 {
-    LONG id = 1;
-    for (const Item& item : items_) {
-        if (item.control == &control)
-            return id;
-        if (item.control->Visible())
-            ++id;
+    for (size_t index = 0; index < items_.size(); ++index) {
+        if (items_[index].control == &control)
+            return static_cast<LONG>(index + 1);
     }
     return std::nullopt;
 }
@@ -185,8 +204,7 @@ void TFormAccessibility::ControlChanged(const TControl& control, TControlChange 
             ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, *id);
         return;
     }
-    // The id is where the control is listed while it shows; the children
-    // after it move up or down by one.
+    // Its number stays: a reader that asks about it after the event hears
+    // of this control, now hidden or shown.
     ::NotifyWinEvent(control.Visible() ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, window, OBJID_CLIENT, *id);
-    ::NotifyWinEvent(EVENT_OBJECT_REORDER, window, OBJID_CLIENT, CHILDID_SELF);
 }

@@ -1,9 +1,10 @@
 """The window as a screen reader in another process reads it: while the run
 is going, the title, the close button, the status and the moving counter
-beside the native progress bar; after it, the finished texts, the hidden bar
-no longer listed. Walking "next" from the first child and "previous" from
-the last meets the same children in the same order as the listing; the walk
-reads the bar as a progress bar with its value in percent."""
+beside the native progress bar; after it, the finished texts. Every child
+keeps its number across the two views, a hidden one listed as hidden.
+Walking "next" from the first child and "previous" from the last meets the
+children that show, in the listing's order; the walk reads the bar as a
+progress bar with its value in percent."""
 
 import re
 
@@ -19,14 +20,14 @@ RUNNING_TEXTS = [
     ("statictext", "Tavrin Memories", "1", "-"),
     ("statictext", "Extracting sounds and skins", "1", "-"),
 ]
-FINISHED = [
-    TITLE,
+READY = "Skins and Sound Effects are now ready for use!"
+ONCE_PER_USER = "(This file must be run once per user)"
+FINISHED_TEXTS = [
     ("pushbutton", "Close", "1", "-"),
     ("statictext", "Quorvel", "1", "-"),
     ("statictext", "Tavrin Memories", "1", "-"),
     ("statictext", "Finished!", "1", "-"),
-    ("statictext", "Skins and Sound Effects are now ready for use!", "1", "-"),
-    ("statictext", "(This file must be run once per user)", "1", "-"),
+    ("statictext", READY, "1", "-"),
 ]
 
 
@@ -53,12 +54,16 @@ def steps(walk, way):
     return [step for step in walk if step[0] == way]
 
 
+def showing(listing):
+    """The numbers of the listed children that show."""
+    return [number for number, row in enumerate(listing[1:], 1) if row[2] == "1"]
+
+
 def assert_walk_agrees(walk, listing):
-    """Next from the first child meets each listed child in order, previous
-    from the last meets them in reverse, each read as listed (role, name)."""
-    children = len(listing) - 1
-    assert [int(step[1]) for step in steps(walk, "next")] == list(range(1, children + 1))
-    assert [int(step[1]) for step in steps(walk, "previous")] == list(range(children, 0, -1))
+    """Next from the first child meets each listed child that shows, in
+    order, previous from the last meets them in reverse."""
+    assert [int(step[1]) for step in steps(walk, "next")] == showing(listing)
+    assert [int(step[1]) for step in steps(walk, "previous")] == showing(listing)[::-1]
 
 
 def number(text):
@@ -78,12 +83,14 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
     assert folders.installed_count() < files, "the run was still going when the window was read"
     assert running[0] == TITLE, "the window: a dialog named by its two title rows"
     assert running[1:5] == RUNNING_TEXTS, "while running, the readable texts and the close button, in reading order"
-    role, count, visible, cls = running[5]
+    assert running[5] == ("statictext", READY, "0", "-"), "while running, the finished text is listed hidden"
+    role, count, visible, cls = running[6]
     listed = number(count)
     assert (role, visible, cls) == ("statictext", "1", "-"), "while running, the counter is read as a text"
     assert listed is not None and 1 <= listed <= files, "the counter is a number of files: %r" % count
-    assert running[6][2:] == ("1", "msctls_progress32"), "while running, the native progress bar follows, shown"
-    assert len(running) == 7, "while running, nothing more is listed"
+    assert running[7] == ("statictext", ONCE_PER_USER, "0", "-"), "while running, the last text is listed hidden"
+    assert running[8][2:] == ("1", "msctls_progress32"), "while running, the native progress bar follows, shown"
+    assert len(running) == 9, "while running, nothing more is listed"
 
     walk = read_walk(probe, artifacts, "walk-running")
     assert folders.installed_count() < files, "the run was still going when the window was walked"
@@ -103,7 +110,7 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
     if walked is None or walked <= listed:
         def counter_moved():
             later = read_window(probe, artifacts, "running-later")
-            value = number(later[5][1]) if len(later) > 5 else None
+            value = number(later[6][1]) if len(later) > 6 else None
             return value if value is not None and value > listed else None
         walked = wait_until("the counter read moves on as files come (listed %d, walked %r)"
                             % (listed, ahead[4][3]), counter_moved, 60)
@@ -112,9 +119,18 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
     # --- after it
     driver.wait_run_done(probe, folders, 150)
     finished = read_window(probe, artifacts, "finished")
-    assert finished == FINISHED, "after the run, the finished texts; the counter and the bar are gone"
+    assert finished[:6] == [TITLE] + FINISHED_TEXTS, "after the run, the finished texts"
+    assert finished[6] == ("statictext", str(files), "0", "-"), "the counter is listed hidden, at the last file"
+    assert finished[7] == ("statictext", ONCE_PER_USER, "1", "-")
+    assert finished[8][2:] == ("0", "msctls_progress32"), "the bar is listed hidden"
+    assert len(finished) == 9, "after the run, nothing more is listed"
+    # A reader that keeps a child's number (from an event, say) finds the
+    # same child under it in both views; only the status and the counter
+    # read otherwise.
+    kept = [(row[0], row[1], row[3]) for number, row in enumerate(running) if number not in (4, 6)]
+    assert [(row[0], row[1], row[3]) for number, row in enumerate(finished) if number not in (4, 6)] == kept
     walk = read_walk(probe, artifacts, "walk-finished")
     assert_walk_agrees(walk, finished)
-    assert [step[2:4] for step in steps(walk, "next")] == [row[:2] for row in finished[1:]], \
-        "walking after the run, each child reads as listed"
+    assert [step[2:4] for step in steps(walk, "next")] == [row[:2] for row in finished[1:] if row[2] == "1"], \
+        "walking after the run, each child that shows reads as listed"
     assert installer.alive(), "the installer keeps running while it is read"

@@ -187,10 +187,11 @@ TEST_F(AccessibilityTest, WindowIsADialogNamedByItsTwoTitleRows)
     EXPECT_EQ(types, 0u);
 }
 
-// Each view of the window as a reader lists it: the close button, the
-// visible texts in reading order (never a hidden label, never the cross's
-// letter), then the native progress bar while it shows. Walking first ->
-// next and last -> previous meets the same children in the same order.
+// Each view of the window as a reader lists it: the close button, the texts
+// in reading order (never the cross's letter), then the native progress bar,
+// each under the number it keeps for the window's life, hidden ones saying
+// so. Walking first -> next and last -> previous meets the children that
+// show, in the same order.
 struct View {
     const char* what;
     const char* module;
@@ -211,29 +212,41 @@ TEST_P(AccessibleViewTest, ListsTheVisibleTextsTheCloseButtonAndTheBar)
     const ComRef<IAccessible> client = ClientObject(form->Handle());
     ASSERT_TRUE(client);
     EXPECT_EQ(Children(*client), view.children) << view.what;
-    std::vector<LONG> listed;
-    for (LONG id = 1; id <= LONG(view.children.size()); ++id)
-        listed.push_back(id);
-    EXPECT_EQ(Walk(*client, NAVDIR_FIRSTCHILD, NAVDIR_NEXT), listed) << view.what;
-    std::reverse(listed.begin(), listed.end());
-    EXPECT_EQ(Walk(*client, NAVDIR_LASTCHILD, NAVDIR_PREVIOUS), listed) << view.what;
+    std::vector<LONG> showing;
+    for (LONG id = 1; id <= LONG(view.children.size()); ++id) {
+        if (view.children[size_t(id) - 1].visible)
+            showing.push_back(id);
+    }
+    EXPECT_EQ(Walk(*client, NAVDIR_FIRSTCHILD, NAVDIR_NEXT), showing) << view.what;
+    std::reverse(showing.begin(), showing.end());
+    EXPECT_EQ(Walk(*client, NAVDIR_LASTCHILD, NAVDIR_PREVIOUS), showing) << view.what;
+}
+
+const Child kReady{kText, L"Skins and Sound Effects are now ready for use!", true};
+const Child kOncePerUser{kText, L"(This file must be run once per user)", true};
+
+Child Hidden(Child child)
+{
+    child.visible = false;
+    return child;
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, AccessibleViewTest, testing::Values(
     View{"at the start", "module_pack", [](TForm1&) {},
-         {kClose, kTitle, kSubtitle, {kText, L"Extracting sounds and skins", true}, {kText, L"0", true}, kBar}},
+         {kClose, kTitle, kSubtitle, {kText, L"Extracting sounds and skins", true}, Hidden(kReady),
+          {kText, L"0", true}, Hidden(kOncePerUser), kBar}},
     View{"stopped by an error on line five: the in-progress view", "module_broken",
          [](TForm1& form) { EXPECT_ANY_THROW(form.InstallAll()); },
-         {kClose, kTitle, kSubtitle, {kText, L"Extracting sounds and skins", true}, {kText, L"4", true}, kBar}},
+         {kClose, kTitle, kSubtitle, {kText, L"Extracting sounds and skins", true}, Hidden(kReady),
+          {kText, L"4", true}, Hidden(kOncePerUser), kBar}},
     View{"after the run", "module_pack", [](TForm1& form) { form.InstallAll(); },
-         {kClose, kTitle, kSubtitle, {kText, L"Finished!", true},
-          {kText, L"Skins and Sound Effects are now ready for use!", true},
-          {kText, L"(This file must be run once per user)", true}}}));
+         {kClose, kTitle, kSubtitle, {kText, L"Finished!", true}, kReady, Hidden({kText, L"3", true}),
+          kOncePerUser, Hidden(kBar)}}));
 
 // One step of a reader's walk, in the view at the start (1 Close, 2 and 3
-// the titles, 4 the status, 5 the counter, 6 the bar; the finished texts
-// hidden) or after the run (4 "Finished!", 5 and 6 the finished texts; the
-// counter and the bar hidden).
+// the titles, 4 the status, 6 the counter, 8 the bar; 5 and 7, the finished
+// texts, hidden) or after the run (4 "Finished!", 5 and 7 the finished
+// texts; 6 the counter and 8 the bar hidden).
 struct Step {
     const char* what;
     bool afterRun;
@@ -272,29 +285,32 @@ constexpr bool kAfterRun = true;
 
 INSTANTIATE_TEST_SUITE_P(Steps, NavigationTest, testing::Values(
     Step{"first child: Close", kStart, CHILDID_SELF, NAVDIR_FIRSTCHILD, S_OK, 1},
-    Step{"last child: the bar", kStart, CHILDID_SELF, NAVDIR_LASTCHILD, S_OK, 6},
-    Step{"next from the status passes over the hidden finished text", kStart, 4, NAVDIR_NEXT, S_OK, 5},
-    Step{"next from the counter: the bar", kStart, 5, NAVDIR_NEXT, S_OK, 6},
-    Step{"next from the bar: the end", kStart, 6, NAVDIR_NEXT, S_FALSE, 0},
-    Step{"previous from the bar: the counter", kStart, 6, NAVDIR_PREVIOUS, S_OK, 5},
+    Step{"last child: the bar", kStart, CHILDID_SELF, NAVDIR_LASTCHILD, S_OK, 8},
+    Step{"next from the status passes over the hidden finished text", kStart, 4, NAVDIR_NEXT, S_OK, 6},
+    Step{"next from the counter: the bar", kStart, 6, NAVDIR_NEXT, S_OK, 8},
+    Step{"next from the bar: the end", kStart, 8, NAVDIR_NEXT, S_FALSE, 0},
+    Step{"previous from the bar: the counter", kStart, 8, NAVDIR_PREVIOUS, S_OK, 6},
     Step{"previous from Close: the end", kStart, 1, NAVDIR_PREVIOUS, S_FALSE, 0},
     Step{"down from Close: the title", kStart, 1, NAVDIR_DOWN, S_OK, 2},
     Step{"up from the title: Close", kStart, 2, NAVDIR_UP, S_OK, 1},
     Step{"up from Close: nothing", kStart, 1, NAVDIR_UP, S_FALSE, 0},
-    Step{"down from the status: the bar under it, not the counter aside", kStart, 4, NAVDIR_DOWN, S_OK, 6},
-    Step{"right from the bar: the counter", kStart, 6, NAVDIR_RIGHT, S_OK, 5},
-    Step{"left from the counter: the bar", kStart, 5, NAVDIR_LEFT, S_OK, 6},
-    Step{"down from the bar: nothing", kStart, 6, NAVDIR_DOWN, S_FALSE, 0},
+    Step{"down from the status: the bar under it, not the counter aside", kStart, 4, NAVDIR_DOWN, S_OK, 8},
+    Step{"right from the bar: the counter", kStart, 8, NAVDIR_RIGHT, S_OK, 6},
+    Step{"left from the counter: the bar", kStart, 6, NAVDIR_LEFT, S_OK, 8},
+    Step{"down from the bar: nothing", kStart, 8, NAVDIR_DOWN, S_FALSE, 0},
     Step{"a child has no children", kStart, 1, NAVDIR_FIRSTCHILD, E_INVALIDARG, 0},
-    Step{"a number past the last", kStart, 7, NAVDIR_NEXT, E_INVALIDARG, 0},
+    Step{"a number past the last", kStart, 9, NAVDIR_NEXT, E_INVALIDARG, 0},
     Step{"a direction that does not exist", kStart, 1, 99, E_INVALIDARG, 0},
     Step{"after the run, last child: the once-per-user text, not the hidden bar", kAfterRun, CHILDID_SELF,
-         NAVDIR_LASTCHILD, S_OK, 6},
+         NAVDIR_LASTCHILD, S_OK, 7},
     Step{"after the run, next from the titles: \"Finished!\"", kAfterRun, 3, NAVDIR_NEXT, S_OK, 4},
-    Step{"after the run, next from the last text: the end", kAfterRun, 6, NAVDIR_NEXT, S_FALSE, 0},
+    Step{"after the run, next from the finished text passes over the hidden counter", kAfterRun, 5, NAVDIR_NEXT,
+         S_OK, 7},
+    Step{"after the run, next from the last text: the end", kAfterRun, 7, NAVDIR_NEXT, S_FALSE, 0},
     Step{"after the run, down from \"Finished!\": the finished text", kAfterRun, 4, NAVDIR_DOWN, S_OK, 5},
-    Step{"after the run, the number the bar had names nothing", kAfterRun, 7, NAVDIR_PREVIOUS, E_INVALIDARG,
-         0}));
+    Step{"after the run, the hidden bar keeps its number: previous from it, the once-per-user text", kAfterRun,
+         8, NAVDIR_PREVIOUS, S_OK, 7},
+    Step{"after the run, a number past the last", kAfterRun, 9, NAVDIR_PREVIOUS, E_INVALIDARG, 0}));
 
 // Under Wine the system's object for the bar's window gives no role, so the
 // client object reads it: a progress bar, its value in percent.
@@ -303,7 +319,7 @@ TEST_F(AccessibilityTest, ProgressBarIsReadWithItsValueInPercent)
     const FormOverModule form(TestModulePath("module_pack"));
     const ComRef<IAccessible> client = ClientObject(form->Handle());
     ASSERT_TRUE(client);
-    constexpr LONG bar = 6;
+    constexpr LONG bar = 8;
     const ComRef<IAccessible> own = OwnObject(*client, bar);
     ASSERT_TRUE(own);
     ASSERT_EQ(DescribeWindow(*own).name, kBar.name);
@@ -368,20 +384,22 @@ TEST_F(AccessibilityTest, EveryListedChildSitsWhereItIsDrawn)
     form->Show();
     const ComRef<IAccessible> client = ClientObject(form->Handle());
     ASSERT_TRUE(client);
-    const TControl* listed[] = {form->Label1, form->lblQuorvel, form->Label2, form->lblINfo, form->lblCount};
-    for (LONG id = 1; id <= LONG(std::size(listed)); ++id) {
-        RECT expected = listed[id - 1]->BoundsRect();
+    // The numbers of the controls that show at the start.
+    const std::pair<const TControl*, LONG> listed[] = {
+        {form->Label1, 1}, {form->lblQuorvel, 2}, {form->Label2, 3}, {form->lblINfo, 4}, {form->lblCount, 6}};
+    for (const auto& [control, id] : listed) {
+        RECT expected = control->BoundsRect();
         ::MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&expected), 2);
         LONG left = 0, top = 0, width = 0, height = 0;
         ASSERT_EQ(client->accLocation(&left, &top, &width, &height, ChildId(id)), S_OK);
         EXPECT_EQ((std::vector<LONG>{left, top, left + width, top + height}),
                   (std::vector<LONG>{expected.left, expected.top, expected.right, expected.bottom}))
-            << listed[id - 1]->Name();
+            << control->Name();
         // And the point in its middle finds it again.
         VARIANT found{};
         ASSERT_EQ(client->accHitTest(left + width / 2, top + height / 2, &found), S_OK);
         EXPECT_EQ(found.vt, VT_I4);
-        EXPECT_EQ(found.lVal, id) << listed[id - 1]->Name();
+        EXPECT_EQ(found.lVal, id) << control->Name();
     }
 }
 
@@ -470,16 +488,19 @@ TEST_F(AccessibilityTest, ObjectKeptAfterTheFormIsGoneAnswersNotConnected)
 namespace {
 
 // What a reader hears as the window changes: the events of the form's client
-// area, each with the name the child has when the event comes.
+// area, each with the child's number and the name it has when the event
+// comes (a hidden child keeps both).
 struct Heard {
     DWORD event;
-    std::wstring name;  // empty for a child that went
+    LONG child;
+    std::wstring name;
     bool operator==(const Heard&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Heard& heard)
 {
-    return out << "{" << std::hex << heard.event << std::dec << ", \"" << WideToUtf8(heard.name) << "\"}";
+    return out << "{" << std::hex << heard.event << std::dec << ", " << heard.child << ", \""
+               << WideToUtf8(heard.name) << "\"}";
 }
 
 std::vector<Heard>* g_heard = nullptr;
@@ -489,17 +510,15 @@ void CALLBACK HearEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LO
 {
     if (!g_heard || window != g_heardWindow || object != OBJID_CLIENT || child == CHILDID_SELF)
         return;
-    Heard heard{event, L""};
-    if (event != EVENT_OBJECT_HIDE) {
-        IAccessible* source = nullptr;
-        VARIANT id{};
-        if (SUCCEEDED(::AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child),
-                                                  &source, &id))) {
-            BSTR name = nullptr;
-            source->get_accName(id, &name);
-            heard.name = Taken(name);
-            source->Release();
-        }
+    Heard heard{event, child, L""};
+    IAccessible* source = nullptr;
+    VARIANT id{};
+    if (SUCCEEDED(::AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child), &source,
+                                              &id))) {
+        BSTR name = nullptr;
+        source->get_accName(id, &name);
+        heard.name = Taken(name);
+        source->Release();
     }
     g_heard->push_back(heard);
 }
@@ -539,13 +558,14 @@ TEST_F(AccessibilityTest, ReaderHearsTheCounterMoveAndTheViewChange)
     ASSERT_TRUE(hook) << "no event hook: " << ::GetLastError();
     form->InstallAll();
     const std::vector<Heard> expected = {
-        {EVENT_OBJECT_NAMECHANGE, L"1"},
-        {EVENT_OBJECT_NAMECHANGE, L"2"},
-        {EVENT_OBJECT_NAMECHANGE, L"3"},
-        {EVENT_OBJECT_NAMECHANGE, L"Finished!"},
-        {EVENT_OBJECT_SHOW, L"(This file must be run once per user)"},
-        {EVENT_OBJECT_HIDE, L""},
-        {EVENT_OBJECT_SHOW, L"Skins and Sound Effects are now ready for use!"},
+        {EVENT_OBJECT_NAMECHANGE, 6, L"1"},
+        {EVENT_OBJECT_NAMECHANGE, 6, L"2"},
+        {EVENT_OBJECT_NAMECHANGE, 6, L"3"},
+        {EVENT_OBJECT_NAMECHANGE, 4, L"Finished!"},
+        {EVENT_OBJECT_SHOW, 7, L"(This file must be run once per user)"},
+        // The counter, hidden under its own number.
+        {EVENT_OBJECT_HIDE, 6, L"3"},
+        {EVENT_OBJECT_SHOW, 5, L"Skins and Sound Effects are now ready for use!"},
     };
     EXPECT_EQ(heard, expected);
 }
