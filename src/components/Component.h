@@ -56,6 +56,8 @@ public:
     // density: every length is scaled by PixelsPerInch / 96.
     virtual int PixelsPerInch() const = 0;
     int Scale(int length) const { return ::MulDiv(length, PixelsPerInch(), 96); }
+    // The width of the form's client area, which no control grows past.
+    virtual int ClientWidth() const = 0;
 
     // Handlers by name; an empty function when there is no such handler.
     virtual TNotifyEvent FindNotifyHandler(std::string_view name) = 0;

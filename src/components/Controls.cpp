@@ -140,6 +140,7 @@ void TLabel::SetProperty(const DescProperty& property)
 
 void TLabel::Loaded()
 {
+    designed_ = BoundsRect();
     AdjustSize();
 }
 
@@ -161,22 +162,52 @@ RECT TLabel::FontCell() const
     return RECT{Left(), Top(), Left() + side, Top() + side};
 }
 
-void TLabel::AdjustSize()
+SIZE TLabel::TextSize() const
 {
-    if (!autoSize_)
-        return;
-    if (DrawsWithoutFont()) {
-        const int side = std::abs(Font().Height());
-        SetBounds(Left(), Top(), side, side);
-        return;
-    }
     const std::wstring text = AnsiToWide(caption_);
     const ScreenDc screen;
     const SelectGuard fontIn(screen.get(), Font().Handle());
     RECT box{0, 0, 0, 0};
     ::DrawTextW(screen.get(), text.c_str(), static_cast<int>(text.size()), &box,
                 DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT);
-    SetBounds(Left(), Top(), box.right, box.bottom);
+    return SIZE{box.right, box.bottom};
+}
+
+void TLabel::AdjustSize()
+{
+    if (!autoSize_) {
+        FitWidthToText();
+        return;
+    }
+    if (DrawsWithoutFont()) {
+        const int side = std::abs(Font().Height());
+        SetBounds(Left(), Top(), side, side);
+        return;
+    }
+    const SIZE text = TextSize();
+    SetBounds(Left(), Top(), text.cx, text.cy);
+}
+
+void TLabel::FitWidthToText()
+{
+    // Until the description is read there is no design to keep.
+    if (!designed_ || DrawsWithoutFont())
+        return;
+    const RECT& designed = *designed_;
+    const int designedWidth = designed.right - designed.left;
+    const int textWidth = TextSize().cx;
+    if (textWidth <= designedWidth) {
+        if (Left() != designed.left || Width() != designedWidth)
+            SetBounds(designed.left, Top(), designedWidth, Height());
+        return;
+    }
+    const int clientWidth = owner_.ClientWidth();
+    const int width = std::min(textWidth, clientWidth);
+    int left = designed.left;
+    if (alignment_ == TAlignment::taCenter)
+        left -= (width - designedWidth) / 2;
+    left = std::clamp(left, 0, std::max(0, clientWidth - width));
+    SetBounds(left, Top(), width, Height());
 }
 
 void TLabel::Paint(HDC dc) const

@@ -106,10 +106,16 @@ public:
 private:
     const TFont& Font() const;
     void AdjustSize();
+    // A label of a set size whose text is wider grows to the text's width:
+    // around its centre when centred, from its left edge otherwise, never
+    // past the form's client area. A text that fits leaves it as designed.
+    void FitWidthToText();
+    SIZE TextSize() const;
     bool DrawsWithoutFont() const;
     RECT FontCell() const;
 
     std::string caption_;
+    std::optional<RECT> designed_;  // the bounds the description gave, once read
     std::optional<TFont> font_;  // none: the form's font
     TAlignment alignment_ = TAlignment::taLeftJustify;
     bool autoSize_ = true;

@@ -35,6 +35,7 @@ public:
     int Height() const { return height_; }
 
     int PixelsPerInch() const override { return pixelsPerInch_; }
+    int ClientWidth() const override { return width_; }
 
     void Show();
     void Close();

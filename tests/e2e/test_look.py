@@ -148,8 +148,12 @@ def picture_checks(look, beneath, mode):
                   "%d left, %d right" % (left_ink, right_ink))
         ink_at_least("completion message", (65, 155, 294, 168), 40)
         ink_at_least("per-user notice", (84, 174, 257, 187), 40)
+        # Wine's Tahoma measures the notice wider than its designed 173
+        # pixels: the label grows around its centre, and the line's start,
+        # cut off there before, shows left of the designed box.
+        ink_at_least("per-user notice's start, left of its designed box", (72, 174, 84, 187), 1)
         yellow("progress bar gone: its row", (65, 188, 294, 191))
-        yellow("progress bar gone: left of the notice", (66, 175, 83, 187))
+        yellow("progress bar gone: left of the notice", (66, 175, 71, 187))
         yellow("counter gone", (300, 174, 321, 187))
     elif mode == "no-symbol-font":
         # Two strokes crossing in the middle of the glyph's 16-pixel cell.

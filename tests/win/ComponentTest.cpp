@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -200,6 +201,56 @@ TEST(ComponentTest, FittedLabelTakesTheSizeOfItsTextAndKeepsItsLeftEdge)
     label.SetCaption("A much longer caption");
     EXPECT_GT(label.Width(), shortWidth);
     EXPECT_EQ(label.Left(), 30);
+}
+
+// A label of a set size keeps it while its text fits; a wider text widens
+// it, around its centre when centred, from its left edge otherwise, but
+// never past the client area (200 wide here); a text that fits again gives
+// back the designed size. Widths are measured with a fitted label of the
+// same font, so the cases hold for any font.
+TEST(ComponentTest, LabelOfASetSizeGrowsToItsTextInsideTheClientArea)
+{
+    TestForm form(Form("  object Ruler: TLabel\n    Left = 0\n    Top = 0\n  end\n"
+                       "  object Centred: TLabel\n    Left = 50\n    Top = 20\n    Width = 100\n    Height = 13\n"
+                       "    Alignment = taCenter\n    AutoSize = False\n  end\n"
+                       "  object Lefty: TLabel\n    Left = 150\n    Top = 40\n    Width = 20\n    Height = 13\n"
+                       "    AutoSize = False\n  end\n"));
+    TLabel& ruler = form.Component<TLabel>("Ruler");
+    // A caption of Ws just wider than `least`, and its width.
+    const auto wider = [&](int least) {
+        std::string text = "W";
+        for (ruler.SetCaption(text); ruler.Width() <= least; ruler.SetCaption(text += "W")) {
+        }
+        return std::pair{text, ruler.Width()};
+    };
+    const auto [hundredPlus, hundredPlusWidth] = wider(100);
+    const auto [twentyPlus, twentyPlusWidth] = wider(20);
+    const auto [overClient, overClientWidth] = wider(200);
+    ASSERT_LT(hundredPlusWidth, 200) << "the font is too wide for the cases";
+    ASSERT_LT(twentyPlusWidth, 50) << "the font is too wide for the cases";
+
+    const struct {
+        const char* what;
+        const char* label;
+        std::string caption;
+        int left;
+        int width;
+    } cases[] = {
+        {"centred, fits", "Centred", "Hi", 50, 100},
+        {"centred, wider: the centre stays", "Centred", hundredPlus, 50 - (hundredPlusWidth - 100) / 2,
+         hundredPlusWidth},
+        {"centred, wider than the client area: all of it", "Centred", overClient, 0, 200},
+        {"centred, fits again: as designed", "Centred", "Hi", 50, 100},
+        {"left, wider: the left edge stays", "Lefty", twentyPlus, 150, twentyPlusWidth},
+        {"left, wider than the room to its right: moved left", "Lefty", overClient, 0, 200},
+        {"left, fits again: as designed", "Lefty", "", 150, 20},
+    };
+    for (const auto& c : cases) {
+        TLabel& label = form.Component<TLabel>(c.label);
+        label.SetCaption(c.caption);
+        EXPECT_EQ((std::pair{label.Left(), label.Width()}), (std::pair{c.left, c.width})) << c.what;
+        EXPECT_EQ(label.Height(), 13) << c.what;
+    }
 }
 
 namespace {
