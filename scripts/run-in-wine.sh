@@ -2,7 +2,9 @@
 # Usage (inside tests/harness/wine.py's run): run-in-wine.sh [--copy] EXE
 #
 # Inside a fresh Wine prefix and display: starts the installer, photographs
-# it, lists what it installed, then closes it with its close glyph. Fails,
+# it (the screen, and the window alone: window-installing.png and
+# window-finished.png, the README's pictures in docs/), lists what it
+# installed, then closes it with its close glyph. Fails,
 # saying which, when a step does not come to pass or the installer does not
 # end with exit code 0.
 #
@@ -74,9 +76,15 @@ geometry_known() {
 }
 within 10 geometry_known || fail "the installer's window has no place on the screen within 10 s"
 eval "$geometry"
+# window SHOT: the window alone, cut out of screenshot SHOT.
+window() {
+  /usr/bin/convert "$QV_OUT/$1.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$QV_OUT/window-$1.png"
+}
 within 30 installing_shown || fail "the window did not show its progress bar within 30 s"
+window installing
 within 120 all_installed || fail "fewer than 12 files were installed within 120 s"
 within 30 finished_shown || fail "the window did not show its finished view within 30 s"
+window finished
 (cd "$QV_APPDATA" && find Quorvel -type f -printf '%p\t%s bytes\n' | sort) >"$QV_OUT/installed-files.txt"
 # The close glyph sits 9 pixels right of the window's middle, 47 below its top.
 xdotool mousemove $((X + 180)) $((Y + 47)) click 1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the installer and runs it once under Wine in a fresh Wine prefix on a
 # virtual display, as a new user would. Leaves in out/: screenshots of the
-# window while it installs and when it has finished, and the list of files it
-# installed (with their sizes).
+# window while it installs and when it has finished (the screen, and the
+# window alone), and the list of files it installed (with their sizes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,6 +23,6 @@ export QV_OUT=$PWD/out
 # folder. out/ is written as the caller.
 /usr/bin/python3 -B tests/harness/wine.py --kind "$arch" -- bash scripts/run-in-wine.sh --copy "$PWD/build/$lane/src/QuorvelBrimletPack.exe"
 echo "Ran build/$lane/src/QuorvelBrimletPack.exe"
-echo "Screenshots: out/installing.png out/finished.png"
+echo "Screenshots: out/installing.png out/finished.png, the window alone: out/window-installing.png out/window-finished.png"
 echo "Installed files (out/installed-files.txt):"
 cat out/installed-files.txt

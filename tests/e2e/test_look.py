@@ -3,9 +3,11 @@ colours, its parts in both views, which places drag the window and which do
 not, the layout at 144 pixels per inch, and the close cross without the
 symbol font."""
 
+import pathlib
 import time
 
 import pytest
+from PIL import Image, ImageChops
 
 import driver
 from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
@@ -45,6 +47,38 @@ FINISHED_DRAGS = [
     ("from the close glyph onto the disc", (178, 45), 1, (), False),
 ]
 
+
+
+# The README's pictures of the window, made by the run command.
+DOCS = pathlib.Path(__file__).resolve().parents[2] / "docs"
+# What the README's picture of a view is compared in: the disc (within a
+# circle a little inside the window's), less the parts that move while the
+# run goes (window boxes: left, top, right, bottom).
+IN_DISC = 176
+MOVING = {"in-progress": [(63, 172, 296, 193), (296, 172, 346, 189)], "finished": []}
+# The picture of each view, as the run command names it.
+PICTURE = {"in-progress": "window-installing.png", "finished": "window-finished.png"}
+
+
+def differing_from_docs(shot, origin, mode, artifacts):
+    """The window's pixels in the screenshot that differ from the README's
+    picture of the view, outside the parts that move; a picture of the
+    differences is left in artifacts."""
+    picture = Image.open(DOCS / PICTURE[mode]).convert("RGB")
+    window = shot.crop((origin[0], origin[1], origin[0] + SIDE, origin[1] + SIDE)).convert("RGB")
+    assert picture.size == window.size, "docs/%s is the window's size" % PICTURE[mode]
+    centre = SIDE / 2
+    differing = []
+    for (x, y) in ((x, y) for y in range(SIDE) for x in range(SIDE)):
+        if (x + 0.5 - centre) ** 2 + (y + 0.5 - centre) ** 2 > IN_DISC ** 2:
+            continue
+        if any(left <= x < right and top <= y < bottom for left, top, right, bottom in MOVING[mode]):
+            continue
+        if window.getpixel((x, y)) != picture.getpixel((x, y)):
+            differing.append((x, y))
+    if differing:
+        ImageChops.difference(window, picture).save(artifacts / ("differs-from-docs-%s.png" % mode))
+    return differing
 
 
 def near(colour, wanted, tolerance=12):
@@ -239,6 +273,13 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
     def expected_picture():
         return picture_checks(Look(screen.screenshot(artifacts / (mode + ".png")), origin, scale), beneath, mode)
     wait_until("the window shows the %s view" % mode, expected_picture, 10)
+    if mode in MOVING:
+        # The README shows what the build draws: a change to the window
+        # needs its pictures made again (README: "The window").
+        differing = differing_from_docs(screen.screenshot(artifacts / (mode + "-for-docs.png")), origin, mode,
+                                        artifacts)
+        assert differing == [], "%d pixels differ from docs/%s, the first at %s" % (
+            len(differing), PICTURE[mode], differing[:5])
 
     place = origin
     if mode in ("in-progress", "finished"):

@@ -53,6 +53,12 @@ def assert_outputs(out, pack, account):
     assert View(installing, origin, RUNNING + NOT_FINISHED), "installing.png shows the running view"
     finished = Image.open(out / "finished.png").convert("RGB")
     assert View(finished, origin, FINISHED), "finished.png shows the finished view"
+    # The README's pictures: each view's window alone.
+    box = driver.FORM_RECT
+    for screen_shot, name in ((installing, "window-installing.png"), (finished, "window-finished.png")):
+        window = Image.open(out / name).convert("RGB")
+        assert window.tobytes() == screen_shot.crop(box).tobytes(), \
+            "%s is the window cut out of its screenshot" % name
 
     listed = (out / "installed-files.txt").read_text().splitlines()
     folders = {True: "sounds", False: "skins"}
