@@ -198,7 +198,7 @@ void TFormAccessibility::ControlChanged(const TControl& control, TControlChange 
     const std::optional<LONG> id = ListedId(control);
     if (!id)
         return;
-    // A hidden control is not listed: its caption changes nothing readers see.
+    // A hidden control's caption is not announced: readers hear it once it shows.
     if (change == TControlChange::Caption) {
         if (control.Visible())
             ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, *id);
