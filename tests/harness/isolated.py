@@ -13,6 +13,11 @@ would otherwise do by hand:
            whatever a run leaves there is gone with the namespace; so is
            /var/lib/xkb, where each X server writes its keyboard map under
            its display number
+Every process inside runs without address randomisation (setarch -R): the
+64-bit Wine loader is a program at a fixed address, 0x7d000000, with no
+preloader to hold Windows' fixed pages, and a heap the kernel puts anywhere
+up to 1 GB above it lands on the shared user data page at 0x7ffe0000 about
+once in two thousand starts; Wine then ends with 1 before the program runs.
 Run by another account than root, it runs COMMAND as root of a user
 namespace of its own, and Wine runs as the caller (account.py). Inside, this
 program is the namespace's first process: it collects every orphan, and its
@@ -20,6 +25,7 @@ end ends them all.
 """
 
 import os
+import platform
 import pwd
 import signal
 import subprocess
@@ -49,7 +55,8 @@ def exec_inside(argv):
     elif not inside():
         os.environ.pop(MAPPED_CALLER, None)
     flags = ["-B"] if sys.flags.dont_write_bytecode else []
-    os.execvp("unshare", ["unshare", *options, sys.executable, *flags, os.path.abspath(__file__), "--inside", *argv])
+    os.execvp("setarch", ["setarch", platform.machine(), "--addr-no-randomize", "unshare", *options,
+                          sys.executable, *flags, os.path.abspath(__file__), "--inside", *argv])
 
 
 def require(argv=None):
