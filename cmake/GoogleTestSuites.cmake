@@ -11,7 +11,8 @@
 # The suites are listed after every build of TARGET (--gtest_list_tests),
 # and ctest reads that list. A suite's timeout is 60 s plus SECONDS_PER_TEST
 # for each of its tests (QV_RUN_LIMIT, for the emulator, 10 s less), and its
-# COST its number of tests, so the longest suites start first.
+# COST its number of tests, so the longest suites start first. A suite whose
+# run fails keeps its run's logs in wine-logs/<suite> (QV_RUN_LOGS).
 function(add_googletest_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS_PER_TEST"
     "LABELS;FIXTURES_REQUIRED;ENVIRONMENT")
@@ -51,9 +52,11 @@ foreach(entry IN LISTS suites)
   math(EXPR timeout \"60 + \${count} * ${arg_SECONDS_PER_TEST}\")
   add_test(\"\${suite}\"${quoted_command} \"--gtest_filter=\${suite}.*\")
   # The emulator stops the suite a little earlier, and prints what it said
-  # and what still ran; ctest's own kill prints nothing.
+  # and what still ran; ctest's own kill prints nothing. A failed run's logs
+  # stay in wine-logs/<suite>.
   math(EXPR limit \"\${timeout} - 10\")
-  set(environment [==[${arg_ENVIRONMENT}]==] QV_RUN_LIMIT=\${limit})
+  set(logs [==[${CMAKE_CURRENT_BINARY_DIR}/wine-logs]==])
+  set(environment [==[${arg_ENVIRONMENT}]==] QV_RUN_LIMIT=\${limit} \"QV_RUN_LOGS=\${logs}/\${suite}\")
   set_tests_properties(\"\${suite}\" PROPERTIES
     WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
     TIMEOUT \${timeout} COST \${count} ENVIRONMENT \"\${environment}\"${properties})

@@ -23,6 +23,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness
 pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client", "all_accounts")
 
 import driver  # noqa: E402
+import evidence  # noqa: E402
 import probe_client  # noqa: E402
 import screen as screen_module  # noqa: E402
 import wine as wine_module  # noqa: E402
@@ -153,16 +154,20 @@ def pytest_runtest_makereport(item, call):
     """A failed test, a time limit included, shows what would explain it
     while its run still stands: every process of the run, whether explorer
     (Wine's desktop) is the one of the start, and the end of each file the
-    run's programs wrote in the test's folder."""
+    run's programs wrote in the test's folder. The run's own logs are kept
+    in the test's folder, under run/."""
     report = (yield).get_result()
     run = item.funcargs.get("wine")
-    if report.when != "call" or not report.failed or run is None:
+    if not report.failed or run is None:
         return
-    report.sections.append(("processes (pid, parent, seconds, command)", wine_module.processes_text()))
-    report.sections.append(("explorer.exe", "at ready: %s, now: %s" % (run.explorers_at_ready, run.explorers())))
     folder = item.funcargs.get("artifacts")
-    for path in sorted(folder.iterdir()) if folder else ():
-        if path.suffix in (".out", ".stderr", ".log") and path.stat().st_size:
+    if report.when != "teardown":
+        report.sections.append(("processes (pid, parent, seconds, command)", wine_module.processes_text()))
+        report.sections.append(("explorer.exe", "at ready: %s, now: %s" % (run.explorers_at_ready, run.explorers())))
+    if folder and run.folder.is_dir():
+        evidence.keep_logs(run, folder / "run")
+    for path in sorted(folder.rglob("*")) if folder else ():
+        if path.suffix in (".out", ".stderr", ".log") and path.is_file() and path.stat().st_size:
             lines = path.read_text(errors="replace").replace("\r", "").splitlines()
-            report.sections.append((path.name + (" (last 30 lines)" if len(lines) > 30 else ""),
-                                    "\n".join(lines[-30:])))
+            name = str(path.relative_to(folder))
+            report.sections.append((name + (" (last 30 lines)" if len(lines) > 30 else ""), "\n".join(lines[-30:])))

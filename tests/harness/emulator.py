@@ -7,6 +7,8 @@ stdout (carriage returns removed, so that gtest_discover_tests and ctest can
 read it) and stderr once it has ended, and exits with its exit code. With
 QV_RUN_LIMIT (seconds) an EXE that runs longer is stopped after what it has
 printed so far and the processes still running are shown, exit code 124.
+With QV_RUN_LOGS (a folder) the logs of a run that does not end with 0 are
+kept there (evidence.py): the harness's, Wine's and the program's own.
 """
 
 import os
@@ -14,6 +16,7 @@ import shutil
 import subprocess
 import sys
 
+import evidence
 import isolated
 import wine
 
@@ -23,6 +26,8 @@ def main(argv):
         sys.exit(__doc__)
     isolated.require()
     limit = float(os.environ["QV_RUN_LIMIT"]) if os.environ.get("QV_RUN_LIMIT") else None
+    if os.environ.get("QV_RUN_LOGS"):
+        shutil.rmtree(os.environ["QV_RUN_LOGS"], ignore_errors=True)  # an earlier run's
     try:
         with wine.run(os.environ.get("QV_WINE_ARCH", "win64")) as run:
             exe = argv[0]
@@ -42,6 +47,9 @@ def main(argv):
                       (argv[0], limit, wine.processes_text()), file=sys.stderr)
             sys.stdout.write(out.read_text(errors="replace").replace("\r", ""))
             sys.stderr.write(err.read_text(errors="replace").replace("\r", ""))
+            if code != 0 and os.environ.get("QV_RUN_LOGS"):
+                evidence.keep_logs(run, os.environ["QV_RUN_LOGS"])
+                print("emulator.py: the run's logs are kept in %s" % os.environ["QV_RUN_LOGS"], file=sys.stderr)
             return code if code >= 0 else 128 - code
     except (wine.StartFailed, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
         print("emulator.py: %s" % failure, file=sys.stderr)

@@ -4,10 +4,11 @@ part way."""
 
 import subprocess
 
+import evidence
 import wine
 
 
-def test_short_write(pytestconfig):
+def test_short_write(pytestconfig, tmp_path):
     with wine.run(pytestconfig.getoption("kind")) as run:
         full = run.folder / "full"
         full.mkdir()
@@ -16,7 +17,11 @@ def test_short_write(pytestconfig):
         (run.prefix / "dosdevices" / "q:").symlink_to(full)
         output = run.folder / "output"
         code = run.run([pytestconfig.getoption("exe")], output, 90)
-        said = output.read_text(errors="replace").replace("\r", "")
-        said += wine.stderr_file(output).read_text(errors="replace").replace("\r", "")
+        printed = output.read_text(errors="replace").replace("\r", "")
+        errors = wine.stderr_file(output).read_text(errors="replace").replace("\r", "")
+        said = "%s\n(stderr:)\n%s" % (printed, errors)
+        passed = code == 0 and "[  PASSED  ] 1 test." in printed.splitlines()
+        if not passed:
+            evidence.keep_logs(run, tmp_path / "run")
         assert code == 0, "the program's checks pass:\n" + said
-        assert "[  PASSED  ] 1 test." in said, "its one test ran:\n" + said
+        assert "[  PASSED  ] 1 test." in printed.splitlines(), "its one test ran, as it says on stdout:\n" + said
