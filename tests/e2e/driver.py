@@ -170,16 +170,34 @@ def assert_no_window_showed(watch, probe, besides=()):
     """No window was mapped while the watch has run, but windows named as in
     besides. The watch is shown to be watching by a window of the probe's
     own, which it must then see."""
-    seen = [(window, name) for window, name in watch.maps() if name not in besides]
     title = "Map watch control"
     control = probe.start("show-window", title, 60)
     try:
-        wait_until("the watch sees the probe's own window",
-                   lambda: any(name == title for _, name in watch.maps()), 60)
+        wait_until("the watch sees the probe's own window", lambda: watch.named(title, 0.2), 60, interval=0)
+        # Read once the control is seen: X reports maps in order, so a
+        # window mapped late, just before the control, is in it too.
+        seen = [(window, name) for window, name in watch.maps() if name != title and name not in besides]
     finally:
         probe("close", "QvProbeWindow")
         control.wait(60)
     assert seen == [], "windows were shown (X window, name): %s" % seen
+
+
+def windows_beside_control(probe):
+    """The probe's listing of every top-level window, hidden ones too, taken
+    while a window of the probe's own shows, which it must list: a listing
+    that is empty or broken fails here, not as a window that is absent."""
+    title = "Listing control"
+    control = probe.start("show-window", title, 60)
+    try:
+        probe("wait-window", "QvProbeWindow", 60)
+        windows = probe.windows()
+    finally:
+        probe("close", "QvProbeWindow")
+        control.wait(60)
+    assert any((w.cls, w.text, w.visible) == ("QvProbeWindow", title, True) for w in windows), \
+        "the listing names the probe's own window: %s" % (windows,)
+    return windows
 
 
 def run_watched(installer, probe, wine, *args):
@@ -218,6 +236,13 @@ def assert_refused_as_damaged(wine, screen, probe, installer, folders, artifacts
         installer.start()
         probe("box-painted", CAPTION, 60)
         screen.screenshot(artifacts / "box.png")
+        # Every top-level window, hidden ones too: the box is listed, so the
+        # listing sees the installer's windows; no TForm1 window is made.
+        windows = probe.windows()
+        assert [w for w in windows if (w.cls, w.text, w.visible) == ("#32770", CAPTION, True)] != [], \
+            "the listing shows the box: %s" % (windows,)
+        forms = [w for w in windows if w.cls == "TForm1"]
+        assert forms == [], "no TForm1 window, hidden or shown"
         assert_stopped_with_box(installer, probe, DAMAGED, 4)
         # The box is X's window named with the caption; anything else is a
         # window of the installer's.

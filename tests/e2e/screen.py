@@ -4,7 +4,7 @@ windows X maps."""
 import select
 import threading
 
-from PIL import ImageGrab
+from PIL import Image, ImageGrab
 from Xlib import X, XK, display as xdisplay, error as xerror
 from Xlib.ext import xtest
 
@@ -27,6 +27,17 @@ class Screen:
         if path is not None:
             image.save(path)
         return image
+
+    def grab(self, box):
+        """The screen's box (left, top, right, bottom) as an RGB image: the
+        same pixels as a screenshot's, read over this connection, so a wait
+        can look often at what it needs without loading a busy machine."""
+        left, top, right, bottom = box
+        size = (right - left, bottom - top)
+        reply = self._root.get_image(left, top, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
+        # Xvfb's 24-bit screen: 32 bits a pixel, blue first.
+        assert (reply.depth, len(reply.data)) == (24, size[0] * size[1] * 4), "a 24-bit screen"
+        return Image.frombytes("RGB", size, reply.data, "raw", "BGRX")
 
     def mapped(self, name):
         """The mapped top-level windows named name."""
@@ -137,6 +148,7 @@ class MapWatch:
         self._display = xdisplay.Display(display)
         self._stop = threading.Event()
         self._lock = threading.Lock()
+        self._mapped = threading.Condition(self._lock)
         self._maps = []
         self._thread = threading.Thread(target=self._watch, daemon=True)
 
@@ -158,6 +170,16 @@ class MapWatch:
         with self._lock:
             return list(self._maps)
 
+    def named(self, name, within=0.0):
+        """The ids of the windows mapped so far named name. When there is
+        none, it first waits up to within seconds for the watch's next map:
+        a condition for wait_until that wakes as the map comes, with no
+        spin."""
+        with self._mapped:
+            if not any(mapped == name for _, mapped in self._maps):
+                self._mapped.wait(within)
+            return [window for window, mapped in self._maps if mapped == name]
+
     def _watch(self):
         while not self._stop.is_set():
             if not self._display.pending_events():
@@ -170,5 +192,6 @@ class MapWatch:
                 name = event.window.get_wm_name()
             except xerror.XError:
                 name = None  # gone again already
-            with self._lock:
+            with self._mapped:
                 self._maps.append((event.window.id, name))
+                self._mapped.notify_all()

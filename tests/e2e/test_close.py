@@ -66,7 +66,7 @@ def test_close(wine, screen, probe, pack, folders, installer, artifacts, how, wh
         assert folders.differing(pack.lines) == [], "every file is installed"
         assert [page.name for page in folders.pages if page.exists()] == [], "both pages are deleted"
     assert installer.exit_code == 0, "the exit code tells everything was installed"
-    left = [w for w in probe.windows() if w.cls in ("TForm1", "TApplication")]
+    left = [w for w in driver.windows_beside_control(probe) if w.cls in ("TForm1", "TApplication")]
     assert left == [], "no installer window is left"
     screen.screenshot(artifacts / "after-close.png")
 

@@ -2,7 +2,6 @@
 and the exit codes."""
 
 import re
-import time
 
 import pytest
 
@@ -51,15 +50,21 @@ def test_command_line_silent(wine, probe, pack, folders, installer, log_file, ar
 
 @pytest.mark.long_pack
 def test_command_line_silent_at_once(installer, pack, folders):
-    """/S runs at once, without the pauses between files: the whole long
-    pack is in place sooner than the pauses alone of a windowed run would
-    take (a windowed run waits its start timer's second besides)."""
-    pauses = PAUSE_SECONDS * len(pack.lines)
+    """/S runs at once, without the pauses between files: the long pack's
+    copies, from the first file's write to the last's, take less than half
+    the pauses a windowed run makes between them. Timed by the files
+    themselves, so Wine's start does not count."""
+    between = PAUSE_SECONDS * (len(pack.lines) - 1)
     installer.start("/S")
     assert installer.wait_gone("the program ends by itself", 120) == 0
-    took = time.time() - installer.started
     assert folders.differing(pack.lines) == []
-    assert took < pauses, "the silent run took %.1f s, as long as a windowed run's pauses (%.1f s)" % (took, pauses)
+    written = sorted(folders.target(line).stat().st_mtime_ns for line in pack.lines)
+    took = (written[-1] - written[0]) / 1e9
+    print("the copies took %d ms" % (took * 1000))
+    # A windowed run's copies take the pauses at least; a busy machine slows
+    # a good run's hundred small copies by far less than half of that.
+    assert took < between / 2, "the silent run's copies took %.2f s, the pauses of a windowed run take %.1f s" % (
+        took, between)
 
 
 def test_command_line_silent_error(wine, probe, pack, folders, installer, log_file):

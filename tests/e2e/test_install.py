@@ -6,8 +6,8 @@ the bar and the counter showing and advancing while the run goes."""
 import pytest
 
 import driver
-from screen import light_pixels, shifted
-from views import BAR, FINISHED, NOT_FINISHED, RUNNING, View
+from screen import light_pixels
+from views import BAR, FINISHED, NOT_FINISHED, RUNNING, View, wait_view
 from waits import wait_until
 
 
@@ -25,9 +25,8 @@ def start(wine, screen, probe, folders, installer):
 def test_install(wine, screen, probe, pack, folders, installer, artifacts):
     origin = start(wine, screen, probe, folders, installer)
     driver.wait_run_done(probe, folders, 30)
-    wait_until("the finished view shows: status \"Finished!\", the ready line, the per-user note, "
-               "no progress bar or counter",
-               lambda: View(screen.screenshot(artifacts / "finished.png"), origin, FINISHED), 10)
+    wait_view(screen, origin, FINISHED, "the finished view shows: status \"Finished!\", the ready line, "
+              "the per-user note, no progress bar or counter", 10, keep=artifacts / "finished.png")
 
     driver.assert_whole_pack_installed(probe, pack, folders, installer)
 
@@ -37,16 +36,15 @@ def test_install_running(wine, screen, probe, pack, folders, installer, artifact
     origin = start(wine, screen, probe, folders, installer)
     wait_until("the run starts", folders.installed_count, 60)
     # The first file can reach the disk a moment before the window repaints.
-    early = wait_until("while running, the progress bar and the counter show",
-                       lambda: View(screen.screenshot(artifacts / "installing.png"), origin, RUNNING), 30)
-    image = early.image
-    assert View(image, origin, NOT_FINISHED), "while running, the finished line is not shown"
+    early = wait_view(screen, origin, RUNNING, "while running, the progress bar and the counter show", 30,
+                      keep=artifacts / "installing.png")
+    assert View(early.image, early.origin, NOT_FINISHED), "while running, the finished line is not shown"
     # The bar fills (in the highlight colour) over the white trough as files
     # come: a third of the pack later, a third of the trough is covered.
-    trough_early = light_pixels(image, shifted(BAR, origin))
+    trough_early = early.counts["progress bar's trough"]
     wait_until("the run goes on", lambda: folders.installed_count() >= len(pack.lines) // 3, 60)
     advanced = [("progress bar's trough", BAR, light_pixels, "<", trough_early - 500)]
-    wait_until("the progress bar advances from %d white pixels" % trough_early,
-               lambda: View(screen.screenshot(artifacts / "installing-later.png"), origin, advanced), 30)
+    wait_view(screen, origin, advanced, "the progress bar advances from %d white pixels" % trough_early, 30,
+              keep=artifacts / "installing-later.png")
     assert folders.installed_count() < len(pack.lines), "the screenshots were taken while the run was going"
     assert folders.pages[0].exists(), "the skins page is still there while the run is going"

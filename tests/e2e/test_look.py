@@ -11,6 +11,7 @@ from PIL import Image, ImageChops
 
 import driver
 from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
+from views import POLL_SECONDS
 from waits import wait_until
 
 YELLOW, GREY = (233, 211, 23), (105, 106, 103)
@@ -58,6 +59,9 @@ IN_DISC = 176
 MOVING = {"in-progress": [(63, 172, 296, 193), (296, 172, 346, 189)], "finished": []}
 # The picture of each view, as the run command names it.
 PICTURE = {"in-progress": "window-installing.png", "finished": "window-finished.png"}
+# The exit code once the close glyph ends the program: 1 after the run
+# stopped on its error, 0 after a whole run.
+EXIT_CODE = {"in-progress": 1, "finished": 0, "scaled": 0, "no-symbol-font": 0}
 
 
 def differing_from_docs(shot, origin, mode, artifacts):
@@ -270,9 +274,19 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
         probe("wait-hidden", "TForm1", "msctls_progress32", 30)
 
     # A window uncovered or changed a moment ago may not have repainted yet.
+    # Each look grabs the window's square alone; the last is kept.
+    box = (origin[0], origin[1], origin[0] + side, origin[1] + side)
+    beneath_window = beneath.crop(box)
+    last = []
+
     def expected_picture():
-        return picture_checks(Look(screen.screenshot(artifacts / (mode + ".png")), origin, scale), beneath, mode)
-    wait_until("the window shows the %s view" % mode, expected_picture, 10)
+        last[:] = [screen.grab(box)]
+        return picture_checks(Look(last[0], (0, 0), scale), beneath_window, mode)
+    try:
+        wait_until("the window shows the %s view" % mode, expected_picture, 10, interval=POLL_SECONDS)
+    finally:
+        if last:
+            last[0].save(artifacts / (mode + ".png"))
     if mode in MOVING:
         # The README shows what the build draws: a change to the window
         # needs its pictures made again (README: "The window").
@@ -302,4 +316,5 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
 
     assert form.place() == place, "the window is where the last drag left it"
     screen.click(*plus(place, (round(GLYPH_CROSS[0] * scale), round(GLYPH_CROSS[1] * scale))))
-    installer.wait_gone("the close glyph ends the program", 30)
+    assert installer.wait_gone("the close glyph ends the program", 30) == EXIT_CODE[mode], \
+        "the exit code tells how the run ended"

@@ -14,7 +14,7 @@ import driver
 import probe_client
 import screen as screen_module
 import wine as wine_module
-from views import wait_finished_view
+from views import POLL_SECONDS, wait_finished_view
 from waits import wait_until
 
 
@@ -69,7 +69,8 @@ def shoot(view, run, screen, probe, pack, installer, folder, reference=None):
             last[:] = [Same(screen.screenshot(), reference)]
             return last[0]
         try:
-            shot = wait_until("the %s view is the same on x86 and x64" % view, same, 20).shot
+            shot = wait_until("the %s view is the same on x86 and x64" % view, same, 20,
+                              interval=POLL_SECONDS).shot
         finally:
             if last and not last[0]:
                 last[0].shot.save(folder / (view + ".png"))

@@ -5,6 +5,7 @@ shows, installs in manifest order and does not start again."""
 import time
 
 import driver
+from views import POLL_SECONDS
 from waits import Seen, wait_until
 
 # The start timer's period, and the run's pause after each file.
@@ -42,13 +43,13 @@ def test_start(wine, screen, probe, pack, folders, installer, artifacts):
     left, top = driver.FORM_RECT[:2]
     shot = artifacts / "installing.png"
 
-    image = None
+    # Each look reads the one pixel; the screenshot, once it is yellow.
+    circle = (left + CIRCLE[0], top + CIRCLE[1])
 
     def circle_painted():
-        nonlocal image
-        image = screen.screenshot(shot)
-        return Seen(image.getpixel((left + CIRCLE[0], top + CIRCLE[1])), YELLOW)
-    wait_until("the yellow circle is painted", circle_painted, 10)
+        return Seen(screen.grab((*circle, circle[0] + 1, circle[1] + 1)).getpixel((0, 0)), YELLOW)
+    wait_until("the yellow circle is painted", circle_painted, 10, interval=POLL_SECONDS)
+    image = screen.screenshot(shot)
 
     # --- the windows ---
     windows = probe.windows()

@@ -6,6 +6,11 @@ import operator
 from screen import dark_pixels, light_pixels, shifted
 from waits import wait_until
 
+# The window's side at 96 pixels per inch.
+SIDE = 360
+# How often a wait looks at the window: a few times a second, which a busy
+# machine bears and a view that stays for good is seen at.
+POLL_SECONDS = 0.1
 # Window-relative rectangles (left, top, width, height) of the controls the
 # two views differ in.
 FINISHED_ROW = (65, 155, 229, 14)   # "Skins and Sound Effects are now ready for use!"
@@ -43,6 +48,7 @@ class View:
 
     def __init__(self, image, origin, wants):
         self.image = image
+        self.origin = origin
         self.counts = {}
         self.misses = []
         for name, rect, kind, op, number in wants:
@@ -59,8 +65,31 @@ class View:
         return "; ".join(self.misses) if self.misses else "as wanted: %r" % self.counts
 
 
+def wait_view(screen, origin, wants, what, timeout, keep=None):
+    """Waits until the window at origin shows what wants; gives that View,
+    of an image of the window's square alone (its own origin (0, 0)). Each
+    look grabs only that square, with no file written; the last one is
+    saved to keep, a wait that fails included."""
+    box = (origin[0], origin[1], origin[0] + SIDE, origin[1] + SIDE)
+    last = []
+
+    def look():
+        last[:] = [View(screen.grab(box), (0, 0), wants)]
+        return last[0]
+    try:
+        return wait_until(what, look, timeout, interval=POLL_SECONDS)
+    finally:
+        if keep is not None and last:
+            last[0].image.save(keep)
+
+
 def wait_finished_view(screen, origin, timeout=10):
-    """The first screenshot that shows the finished view; fails the test,
-    naming what is not as wanted, when none does within timeout."""
-    return wait_until("the finished view shows",
-                      lambda: View(screen.screenshot(), origin, FINISHED), timeout).image
+    """A screenshot of the whole screen once the window shows the finished
+    view; fails the test, naming what is not as wanted, when it does not
+    within timeout."""
+    wait_view(screen, origin, FINISHED, "the finished view shows", timeout)
+    shot = screen.screenshot()
+    # The finished view stays: the whole screen's shot shows it too.
+    view = View(shot, origin, FINISHED)
+    assert view, "the finished view, in the screenshot after it showed: %r" % view
+    return shot

@@ -4,27 +4,14 @@ system's words. Checked as that account, on real folders and modes (the
 tests run as root), through the function and through the command."""
 
 import os
-import pathlib
-import shutil
 import subprocess
 import sys
-import tempfile
 
 import pytest
 
 import account as accounts
 
 ACCOUNT_PY = os.path.join(os.path.dirname(__file__), "account.py")
-
-
-@pytest.fixture
-def open_folder():
-    """A folder of root's under /tmp, which every account can enter: the
-    build tree may lie in a closed home."""
-    folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-account-test."))
-    folder.chmod(0o755)
-    yield folder
-    shutil.rmtree(folder)
 
 
 @pytest.mark.parametrize("folder_mode, file_mode, reason", [

@@ -1,7 +1,10 @@
-"""Runs of Wine in the kind of prefix --kind names: each has a prefix and a
-display of its own and leaves nothing behind, nor any change in its
-template; the kernel ends what a command leaves running; the command line's
-exit codes; the screen density; the emulator's output and exit code."""
+"""Runs of Wine in the kind of prefix --kind names: each has a prefix, a
+registry and a display of its own, where its windows show, and leaves
+nothing behind, nor any change in its template; an X server that never
+starts fails the start, saying so; the kernel ends what a command leaves
+running; the command line's exit codes, its limit's report and its signals,
+after which nothing of the run is left; the screen density; the emulator's
+output and exit code."""
 
 import contextlib
 import os
@@ -12,15 +15,17 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import pytest
-from Xlib import display as xlib_display
+from Xlib import X, error as xlib_error, display as xlib_display
 
 import account as accounts
 import isolated
 import template as templates
 import wine
+import xserver
 from waits import wait_until
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -80,6 +85,7 @@ def said(run, argv):
     """What a Windows command prints, run to its end in the run."""
     output = run.folder / "said.txt"
     output.unlink(missing_ok=True)
+    wine.stderr_file(output).unlink(missing_ok=True)  # start() appends: an earlier call's would stay
     assert run.run(argv, output, 60) == 0, output.read_text(errors="replace") + wine.stderr_file(output).read_text(
         errors="replace")
     return output.read_text(errors="replace").replace("\r", "").strip()
@@ -150,8 +156,12 @@ def test_runs_are_apart_and_leave_nothing(kind, tmp_path):
         assert marker.read_text().strip() == "written"
         assert not (other.drive_c / "users" / "Public" / "marker.txt").exists(), "runs share no prefix"
         said(one, ["reg", "add", r"HKCU\Software\QvMarker", "/f"])
-        assert other.run(["reg", "query", r"HKCU\Software\QvMarker"], other.folder / "query.txt", 60) != 0, \
-            "runs share no registry"
+        # The same listing, which succeeds in both runs, names the key in
+        # the run that wrote it, and not in the other.
+        keys = [said(run, ["reg", "query", r"HKCU\Software"]).splitlines() for run in (one, other)]
+        assert r"HKEY_CURRENT_USER\Software\QvMarker" in keys[0], "the key is seen where it was written: %s" % keys[0]
+        assert r"HKEY_CURRENT_USER\Software\Wine" in keys[1], "the other run's keys are listed: %s" % keys[1]
+        assert r"HKEY_CURRENT_USER\Software\QvMarker" not in keys[1], "runs share no registry"
         # A test may mount something in its run's folder.
         (one.folder / "mounted").mkdir()
         subprocess.run(["mount", "--bind", str(behind_a_mount), str(one.folder / "mounted")], check=True)
@@ -185,6 +195,68 @@ def test_namespaces_have_displays_of_their_own(kind):
             "another test's X server of the same number keeps its keyboard map apart"
 
 
+WINDOW = r"""
+#include <windows.h>
+int main(int argc, char **argv)
+{
+    HWND window = CreateWindowExA(0, "STATIC", argv[1], WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, NULL,
+                                  NULL, GetModuleHandleA(NULL), NULL);
+    MSG message;
+    if (!window)
+        return 1;
+    while (GetMessageA(&message, NULL, 0, 0) > 0)
+        DispatchMessageA(&message);
+    return 0;
+}
+"""
+
+
+class Shown(list):
+    """The titles of the windows shown on a display; true when the one
+    wanted is among them."""
+
+    def __init__(self, titles, wanted):
+        super().__init__(titles)
+        self.wanted = wanted
+
+    def __bool__(self):
+        return self.wanted in self
+
+    def __repr__(self):
+        return "%s (want %r)" % (list(self), self.wanted)
+
+
+def shown(display, wanted):
+    """The titles of the windows shown on the X display."""
+    found = []
+    with screen(display) as connection:
+        name, utf8 = connection.intern_atom("_NET_WM_NAME"), connection.intern_atom("UTF8_STRING")
+        below = [connection.screen().root]
+        while below:
+            window = below.pop()
+            try:
+                below.extend(window.query_tree().children)
+                title = window.get_full_property(name, utf8)
+                if title and window.get_attributes().map_state == X.IsViewable:
+                    value = title.value
+                    found.append(value.decode(errors="replace") if isinstance(value, bytes) else value)
+            except xlib_error.BadWindow:
+                pass  # gone since its parent was read
+    return Shown(found, wanted)
+
+
+def test_a_program_shows_its_window_on_its_runs_display(kind):
+    with wine.run(kind) as one, wine.run(kind) as other:
+        exe = compiled(kind, WINDOW, one.folder, "window")
+        for run in (one, other):
+            run.start([exe, "window of " + run.display], run.folder / "window.txt")
+        # Each window seen on its own display is not on the other.
+        for run, elsewhere in ((one, other), (other, one)):
+            titles = wait_until("the window shows on " + run.display,
+                                lambda: shown(run.display, "window of " + run.display), 60)
+            assert "window of " + elsewhere.display not in titles, "a run's window shows on its own display only"
+
+
 def marked_sleeps(marker):
     found = []
     for entry in pathlib.Path("/proc").iterdir():
@@ -208,6 +280,32 @@ def test_the_kernel_ends_what_a_command_leaves():
     held.send_signal(signal.SIGKILL)  # as ctest's timeout does
     held.wait()
     wait_until("the command ends when its runner is killed", lambda: not marked_sleeps(marker), 30)
+
+
+@pytest.mark.parametrize("stand_in, said", [
+    pytest.param("exec sleep 600", "Xvfb wrote no display number within 1 s; its log ends:\n", id="never-says"),
+    pytest.param("exit 1", "Xvfb did not start (exit 1):\n", id="ends"),
+])
+def test_an_x_server_that_says_no_number_fails_the_start(tmp_path, monkeypatch, stand_in, said):
+    """The start gives up on an Xvfb that never writes its display number, or
+    ends first, saying so with the end of Xvfb's log."""
+    folder = tmp_path / "bin"
+    folder.mkdir()
+    (folder / "Xvfb").write_text("#!/bin/sh\necho the stand-in starts >&2\n%s\n" % stand_in)
+    (folder / "Xvfb").chmod(0o755)
+    monkeypatch.setenv("PATH", "%s:%s" % (folder, os.environ["PATH"]))
+    ended_with = []
+
+    def start():
+        try:
+            with xserver.Xvfb(wine.SCREEN, tmp_path / "xvfb.log", start_within=1) as display:
+                ended_with.append("started on " + display)
+        except RuntimeError as failure:
+            ended_with.append(str(failure))
+
+    # In a thread of its own: a start that hangs fails the wait below.
+    threading.Thread(target=start, daemon=True).start()
+    assert wait_until("the start of Xvfb ends", lambda: ended_with, 30) == [said + "the stand-in starts\n"]
 
 
 def test_another_account_runs_wine_as_itself(kind):
@@ -238,8 +336,6 @@ def test_another_account_runs_wine_as_itself(kind):
 @pytest.mark.parametrize("argv, environment, code, said", [
     pytest.param(["--", "sh", "-c", "exit 3"], {}, 3, "", id="exit-code"),
     pytest.param(["--", "sh", "-c", "kill -KILL $$"], {}, 137, "", id="signal"),
-    pytest.param(["--limit", "1", "--", "sleep", "30"], {}, 124, "still runs after 1 s", id="limit"),
-    pytest.param(["--limit", "1", "--", "sleep", "30"], {}, 124, "explorer.exe", id="limit-names-wine"),
     pytest.param(["--", "sh", "-c", "[ \"$(cat)\" = through ]"], {}, 0, "", id="stdin"),
     pytest.param(["--", "true"], {"QV_WINE_TEMPLATES": "/proc/qv-no-such"}, 125, "wine.py: ", id="harness-fails"),
 ])
@@ -248,6 +344,55 @@ def test_command_line(kind, argv, environment, code, said):
                           env=dict(os.environ, **environment), capture_output=True, text=True, timeout=120)
     assert done.returncode == code, done.stderr
     assert said in done.stderr
+
+
+def test_the_limit_stops_the_command_and_lists_what_ran(kind):
+    done = subprocess.run([sys.executable, "-B", str(HERE / "wine.py"), "--kind", kind, "--limit", "1", "--",
+                           "sleep", "29.75"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 124, done.stderr
+    assert "the command still runs after 1 s" in done.stderr
+    # The command lines of the listing's processes (pid, parent, seconds,
+    # command): wine.py's own holds the command's too, so each is read whole.
+    listed = [fields[3] for fields in (line.split(None, 3) for line in done.stderr.splitlines())
+              if len(fields) == 4 and fields[0].isdigit()]
+    assert "sleep 29.75" in listed, "the command's own process is listed:\n" + done.stderr
+    assert [args for args in listed if args.lower().split()[0].endswith("\\explorer.exe")], \
+        "Wine's explorer.exe is listed:\n" + done.stderr
+
+
+def of_prefix(prefix):
+    """The live processes started with the prefix: Wine's and the command's."""
+    return sorted(pid for pid in wine.prefix_processes(prefix) if not ended(pid))
+
+
+@pytest.mark.parametrize("number, code", [
+    pytest.param(signal.SIGTERM, 143, id="SIGTERM"),
+    pytest.param(signal.SIGINT, 130, id="SIGINT"),
+])
+def test_a_signal_ends_the_run_and_leaves_nothing(kind, tmp_path, number, code):
+    marker = b"%d.%d" % (700 + number, time.monotonic_ns() % 1000)
+    where, errors = tmp_path / "run.txt", tmp_path / "wine.py.stderr"
+    # Its stderr to a file: what the run left would hold a pipe open.
+    with open(errors, "wb") as stderr:
+        harness = subprocess.Popen([sys.executable, "-B", str(HERE / "wine.py"), "--kind", kind, "--", "sh", "-c",
+                                    'echo "$QV_RUN_DIR $WINEPREFIX $DISPLAY" >"$1"; exec sleep %s' % marker.decode(),
+                                    "sh", str(where)], stdin=subprocess.DEVNULL, stderr=stderr)
+    try:
+        command = wait_until("the command runs", lambda: marked_sleeps(marker), 60)
+        folder, prefix, display = where.read_text().split()
+        socket = pathlib.Path(isolated.X_SOCKETS) / ("X" + display[1:])
+        running = of_prefix(pathlib.Path(prefix))
+        assert set(command) < set(running) and socket.exists() and pathlib.Path(folder).is_dir(), \
+            "the command, Wine's processes (%s), the X server and the run's folder are seen" % running
+        harness.send_signal(number)
+        harness.wait(60)
+    finally:
+        if harness.poll() is None:
+            harness.kill()
+    assert harness.returncode == code, errors.read_text(errors="replace")
+    assert of_prefix(pathlib.Path(prefix)) == [], "no process of the run is left:\n" + wine.processes_text()
+    assert not socket.exists(), "the run's X server ends"
+    assert not pathlib.Path(folder).exists(), "the run's folder is deleted"
 
 
 @pytest.mark.parametrize("dpi, seen", [(None, 96), (144, 144)])

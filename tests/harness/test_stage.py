@@ -1,11 +1,15 @@
-"""The stage: a link renamed onto each new copy of what Wine reads, left as
-it is for the same files, refused when it is not a stage of this account."""
+"""The stage: a link renamed onto each new copy of what Wine reads, which
+the Wine account reads and cannot write (checked as that account: the tests
+run as root), left as it is for the same files, refused when it is not a
+stage of this account."""
 
 import os
 import subprocess
 import sys
 
 import pytest
+
+import account as accounts
 
 STAGE_PY = os.path.join(os.path.dirname(__file__), "stage.py")
 
@@ -26,12 +30,29 @@ def sources(tmp_path):
     return exe, payload
 
 
-def test_staged_copy_is_readable_by_everyone(tmp_path, sources):
-    link = tmp_path / "stage"
+def as_wine_account(folder, *argv):
+    account = accounts.wine_account()
+    return subprocess.run([*accounts.as_account(account, folder), *argv], capture_output=True, text=True)
+
+
+def test_the_wine_account_reads_the_staged_copy_and_cannot_write_it(open_folder, sources):
+    link = open_folder / "stage"
     done = stage(link, *sources)
     assert done.returncode == 0, done.stderr
-    assert (link / "app.exe").read_bytes() == b"MZ first"
-    assert (link / "payload" / "pack" / "CONTENTS.txt").read_text() == "a line\n"
+    staged = {link / "app.exe": "MZ first", link / "payload" / "pack" / "CONTENTS.txt": "a line\n"}
+    for path, text in staged.items():
+        read = as_wine_account(open_folder, "cat", str(path))
+        assert (read.returncode, read.stdout) == (0, text), "the Wine account reads %s: %s" % (path, read.stderr)
+        # Refused for its permissions: a command that failed otherwise
+        # would say something else.
+        written = as_wine_account(open_folder, "sh", "-c", 'echo over >>"$1"', "sh", str(path))
+        assert written.returncode != 0 and "Permission denied" in written.stderr, \
+            "the Wine account cannot write %s: %r" % (path, written)
+    for folder in (link, link / "payload", link / "payload" / "pack"):
+        made = as_wine_account(open_folder, "touch", str(folder / "new"))
+        assert made.returncode != 0 and "Permission denied" in made.stderr, \
+            "the Wine account cannot add to %s: %r" % (folder, made)
+    assert {path: path.read_text() for path in staged} == staged, "the copy is as staged"
     assert oct((link / "app.exe").stat().st_mode & 0o777) == oct(0o755)
     assert oct((link / "payload" / "pack" / "CONTENTS.txt").stat().st_mode & 0o777) == oct(0o644)
     assert oct(sources[0].stat().st_mode & 0o777) == oct(0o700), "what was staged keeps its mode"

@@ -90,6 +90,15 @@ def test_old_templates_go_once_no_run_holds_them(area):
     assert held.is_dir(), "a template of the current stamp deletes nothing"
 
 
+def waiting_for(path):
+    """The lines of /proc/locks for a lock someone waits for on the file at
+    path, which the kernel names by device and inode (MAJ:MIN:INODE)."""
+    info = os.stat(path)
+    named = "%02x:%02x:%d" % (os.major(info.st_dev), os.minor(info.st_dev), info.st_ino)
+    return [line for line in pathlib.Path("/proc/locks").read_text().splitlines()
+            if "->" in line.split() and named in line.split()]
+
+
 def test_a_template_deleted_while_a_run_awaited_it_is_made_again(area):
     """Another stamp's maker deletes an unused template holding its lock:
     a run that was waiting for that lock must not use what is left."""
@@ -100,9 +109,11 @@ def test_a_template_deleted_while_a_run_awaited_it_is_made_again(area):
     got = []
     caller = threading.Thread(target=lambda: got.append(template.template("win64", ACCOUNT, area, maker)))
     caller.start()
-    wait_until("the run waits for the template's lock", lambda: "->" in pathlib.Path("/proc/locks").read_text(), 10)
-    shutil.rmtree(folder)
-    deleter.close()
+    try:
+        wait_until("the run waits for the template's lock", lambda: waiting_for(folder / ".in-use"), 10)
+        shutil.rmtree(folder)
+    finally:
+        deleter.close()  # a failed wait must not leave the run waiting for ever
     caller.join()
     made, held = got[0]
     assert maker.calls == 2 and template.is_complete(made)

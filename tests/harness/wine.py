@@ -6,7 +6,8 @@ As a program:
   wine.py [--kind win64|win32] [--dpi N] [--limit SECONDS] -- COMMAND ARGS...
 runs COMMAND, as the caller, with the run's environment (Run.env), and exits
 with COMMAND's exit code: 128+N when signal N ended it, 124 when it ran past
---limit (what still ran is printed first), 125 when the harness failed.
+--limit (what still ran is printed first), 125 when the harness failed. A
+SIGTERM or SIGINT to it ends COMMAND and the run, and it exits with 128+N.
 
 A run has:
 - an Xvfb display of its own (xserver.py);
@@ -42,6 +43,8 @@ import xserver
 
 HERE = pathlib.Path(__file__).resolve().parent
 READY_WITHIN = 60
+# Killed processes are gone within this on a busy machine, or never.
+ENDED_WITHIN = 30
 SCREEN = "1024x768x24"
 
 
@@ -142,31 +145,25 @@ class Run:
 
     def processes(self):
         """The pids of every process started with this prefix."""
-        want = b"WINEPREFIX=%s" % bytes(self.prefix)
-        found = []
-        for entry in pathlib.Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and want in (entry / "environ").read_bytes().split(b"\0"):
-                    found.append(int(entry.name))
-            except OSError:
-                pass  # gone, or a zombie
-        return found
+        return prefix_processes(self.prefix)
 
     def end_processes(self):
         """Kills every process of the prefix (server, services, programs).
         One can start another between a look and the kill (a launcher its
         program), so this looks again until none is left."""
-        for _ in range(50):
+        deadline = time.monotonic() + ENDED_WITHIN
+        while True:
             pids = self.processes()
             if not pids:
                 if self._keeper:
                     self._keeper.wait()  # the harness's own child: reaped here
                 return
+            if time.monotonic() >= deadline:
+                raise RuntimeError("processes of %s do not end within %d s: %s" % (self.prefix, ENDED_WITHIN, pids))
             for pid in pids:
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(pid, signal.SIGKILL)
             time.sleep(0.02)
-        raise RuntimeError("processes of %s do not end: %s" % (self.prefix, self.processes()))
 
     def explorers(self):
         """The pids of the prefix's explorer.exe, which draws its desktop."""
@@ -254,6 +251,19 @@ def _delete(folder):
     subprocess.run(["rm", "-rf", "--one-file-system", str(folder)], check=True)
 
 
+def prefix_processes(prefix):
+    """The pids of every process started with the prefix (zombies too)."""
+    want = b"WINEPREFIX=%s" % bytes(prefix)
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and want in (entry / "environ").read_bytes().split(b"\0"):
+                found.append(int(entry.name))
+        except OSError:
+            pass  # gone
+    return found
+
+
 def processes_text():
     """Every process of this namespace: pid, parent, seconds running, command."""
     return subprocess.run(["ps", "-eo", "pid=,ppid=,etimes=,args="], capture_output=True, text=True).stdout
@@ -267,8 +277,10 @@ def main(argv):
     parser.add_argument("command", nargs="+")
     options = parser.parse_args(argv)
     isolated.require()
-    # A signal to the harness ends COMMAND and still cleans up.
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
+    # A signal to the harness ends COMMAND and still cleans up, and the
+    # harness exits with 128+N; SIGINT would otherwise end it by the signal.
+    for number in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(number, lambda number, frame: sys.exit(128 + number))
     try:
         with run(options.kind, options.dpi) as wine:
             command = subprocess.Popen(options.command, env=wine.env, start_new_session=True)
