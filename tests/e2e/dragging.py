@@ -42,8 +42,7 @@ def drag(screen, start, offset, button=1, keys=()):
     reads with the button down and follows the mouse from there; Wine joins
     moves that it has not read yet into one. So the first move is a pixel on
     its own, a key that does nothing ends it, and a window that is dragged
-    moves by offset (a pixel more when the program reads that pixel only
-    joined with the next)."""
+    moves by offset (a pixel more, see NUDGE)."""
     for key in keys:
         screen.key_down(key)
     screen.move(*start)
@@ -58,6 +57,29 @@ def drag(screen, start, offset, button=1, keys=()):
         screen.key_up(key)
 
 
+# The one-pixel nudge: on a busy machine the program may read a drag's first
+# move, the pixel on its own (see drag), only joined with the next. The drag
+# then starts at the press, and the window is a pixel further from that
+# pixel on, to the drag's end.
+NUDGE = (1, 0)
+
+
+def dragged_to(since, moved):
+    """Where a window dragged from since is once the mouse has moved by
+    moved from the drag's first pixel: there, or a pixel further."""
+    there = plus(since, moved)
+    return (there, plus(there, NUDGE))
+
+
+def way_of(since, offset):
+    """Every place a window dragged from since by offset (see drag) may be
+    seen at on its way, the nudge's first pixel included; since itself is no
+    move."""
+    places = [place for i in range(STEPS + 1)
+              for place in dragged_to(since, (offset[0] * i // STEPS, offset[1] * i // STEPS))]
+    return [place for place in places if place != since]
+
+
 def moved_from(form, place):
     """The window's place when it is not at place, else None."""
     now = form.place()
@@ -66,30 +88,25 @@ def moved_from(form, place):
 
 def assert_drags(screen, form, point, offset, since, what, keys=()):
     """A drag from the window point that must move the window from since,
-    where it was left, by offset (or a pixel more, see drag); gives where it
-    stopped. A move that came late from what was done before shows as the
-    window not at since when this drag begins, or not on the way from since
-    to its end."""
-    # An assert here is not rewritten by pytest: its message gives both sides.
+    where it was left, by offset (or a pixel more, see NUDGE); gives where
+    it stopped. A move that came late from what was done before shows as
+    the window not at since when this drag begins, or not on the way from
+    since to its end."""
     now = form.place()
     assert now == since, "%s: the window is at %s, not where it was left: %s" % (what, now, since)
-    end = plus(since, offset)
     drag(screen, plus(since, point), offset, keys=keys)
-    # The way: the place after each of the drag's moves. On a busy machine
-    # the program may read its first move, the pixel on its own, only joined
-    # with the next: the drag then starts at the press and the window ends a
-    # pixel further. A move left over from before is off by far more.
-    way = [plus(since, (offset[0] * i // STEPS + nudge, offset[1] * i // STEPS))
-           for nudge in (0, 1) for i in range(1, STEPS + 1)]
+    # A move left over from before is off by far more than the nudge.
+    way = way_of(since, offset)
     first = wait_until("%s: the window moves" % what, lambda: moved_from(form, since), 10)
-    assert first in way, "%s: the window's first move seen, to %s, is not on the way from %s to %s" % (
-        what, first, since, end)
-    ends = (end, plus(end, (1, 0)))
-    return wait_until("%s: the window moves by the drag" % what, lambda: ended_at(form, ends), 10)
+    assert first in way, "%s: the window's first move seen, to %s, is not on the way from %s by %s" % (
+        what, first, since, offset)
+    return wait_until("%s: the window moves by the drag" % what, lambda: ended_at(form, since, offset), 10)
 
 
-def ended_at(form, ends):
-    """The window's place when it is one of ends; else what was seen, false,
-    which a wait that runs out shows beside the first end."""
+def ended_at(form, since, moved):
+    """The window's place when it is where a drag from since by moved ends
+    (see dragged_to); else what was seen, false, which a wait that runs out
+    shows beside the place without the nudge."""
+    ends = dragged_to(since, moved)
     place = form.place()
     return place if place in ends else Seen(place, ends[0])

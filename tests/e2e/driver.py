@@ -163,7 +163,8 @@ def wait_foreground(probe, cls, what, timeout):
     waits by itself)."""
     rc, text = probe.answer("wait-foreground", cls, timeout, timeout=timeout + 60)
     if rc != 0:
-        pytest.fail("%s: not within %g s (probe: exit %d, %s)" % (what, timeout, rc, text.strip()))
+        pytest.fail("%s: not within %g s (probe: exit %d, %s)%s" % (what, timeout, rc, text.strip(),
+                                                                   probe.last_errors()))
 
 
 def assert_no_window_showed(watch, probe, besides=()):

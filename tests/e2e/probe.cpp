@@ -12,8 +12,12 @@
 //                           waits until the foreground window is of CLASS
 //   wait-window CLASS SECONDS
 //                           waits for a visible top-level window of CLASS
+//   wait-no-window CLASS SECONDS
+//                           waits until no top-level window of CLASS is
+//                           visible
 //   close CLASS             posts WM_CLOSE to the top-level window of CLASS
-//   activate CLASS          brings the window of CLASS to the foreground
+//   activate CLASS SECONDS  brings the window of CLASS to the foreground and
+//                           waits until it is
 //   set-foreground CLASS    asks the system to make the window of CLASS the
 //                           foreground, as a task bar click does; does not
 //                           wait for it (its program may hand it on)
@@ -67,8 +71,15 @@
 //                           with "previous"; one step a line:
 //                           next|previous<TAB>number<TAB>role<TAB>name<TAB>value
 //                           (value "-" when the child gives none)
+//   wait-number CLASS CHILD ABOVE SECONDS
+//                           waits until child number CHILD of that client
+//                           area is named by a whole number above ABOVE,
+//                           then lists the area as accessible does
 //   press CLASS NAME        runs the default action of the child named NAME
 //                           of the client area of the window of CLASS
+//                           (accessible, walk, wait-number and press fail
+//                           when a call to the other program has not come
+//                           back in 60 s, naming the last call asked)
 //   run own|limited SECONDS COMMAND_LINE
 //                           runs COMMAND_LINE exactly as given (the program
 //                           started splits it), with this process's token or
@@ -82,8 +93,10 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +127,10 @@ void Line(const std::string& text) { Out(text + "\n"); }
 
 constexpr int kFailed = 1;
 constexpr int kNothingCame = 3;
+
+// How long the probe gives what it did to show, where the caller names no
+// time: long, since only a hang takes so long, however busy the machine.
+constexpr double kShowSeconds = 60;
 
 int Report(const std::string& text, int code)
 {
@@ -171,6 +188,13 @@ bool ParseNumber(const std::wstring& text, double& value)
     wchar_t* end = nullptr;
     value = std::wcstod(text.c_str(), &end);
     return !text.empty() && end && *end == L'\0' && value >= 0;
+}
+
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
 }
 
 // Polls every 20 ms until found() gives a window or the time is up.
@@ -333,17 +357,17 @@ int ReadBox(const std::wstring& caption, double seconds)
     Line("owner=" + Utf8(ClassOf(owner)));
     Line(std::string("owner-enabled=") + (owner && ::IsWindowEnabled(owner) ? "1" : "0"));
     // The box may not be painted yet when it first shows.
-    std::string icon = IconOf(box);
-    for (int tries = 0; icon == "other" && tries < 50; ++tries) {
-        ::Sleep(40);
+    std::string icon;
+    WaitFor(kShowSeconds, [&] {
         icon = IconOf(box);
-    }
+        return icon != "other" ? box : nullptr;
+    });
     Line("icon=" + icon);
     Line("buttons=" + ButtonsOf(box));
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    const bool gone = WaitFor(10, [&] { return ::IsWindow(box) ? nullptr : HWND(1); }) != nullptr;
+    const bool gone = WaitFor(kShowSeconds, [&] { return ::IsWindow(box) ? nullptr : HWND(1); }) != nullptr;
     Line(std::string("closed=") + (gone ? "1" : "0"));
-    return gone ? 0 : Fail("the message box did not close");
+    return gone ? 0 : Fail("the message box did not close within " + SecondsText(kShowSeconds));
 }
 
 int WaitHidden(const std::wstring& className, const std::wstring& childClass, double seconds)
@@ -406,14 +430,16 @@ int CloseWindow(const std::wstring& className)
     return ::PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : Fail("PostMessage failed");
 }
 
-int Activate(const std::wstring& className)
+int Activate(const std::wstring& className, double seconds)
 {
     HWND window = ::FindWindowW(className.c_str(), nullptr);
     if (!window)
         return Fail("no window of class " + Utf8(className));
     ::SetForegroundWindow(window);
-    const bool done = WaitFor(5, [&] { return ::GetForegroundWindow() == window ? window : nullptr; });
-    return done ? 0 : Fail("the window did not come to the foreground");
+    const bool done = WaitFor(seconds, [&] { return ::GetForegroundWindow() == window ? window : nullptr; });
+    return done ? 0
+                : Fail("the window did not come to the foreground within " + SecondsText(seconds) +
+                       "; the foreground is of class " + Utf8(ClassOf(::GetForegroundWindow())));
 }
 
 int SetForeground(const std::wstring& className)
@@ -431,9 +457,10 @@ int SysCommand(const std::wstring& className, const std::wstring& what)
         return Fail("no window of class " + Utf8(className));
     const WPARAM command = what == L"minimize" ? SC_MINIMIZE : SC_RESTORE;
     DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_SYSCOMMAND, command, 0, SMTO_ABORTIFHUNG, 30000, &result)
+    return ::SendMessageTimeoutW(window, WM_SYSCOMMAND, command, 0, SMTO_ABORTIFHUNG,
+                                 static_cast<UINT>(kShowSeconds * 1000), &result)
                ? 0
-               : Fail("WM_SYSCOMMAND was not answered");
+               : Fail("WM_SYSCOMMAND was not answered within " + SecondsText(kShowSeconds));
 }
 
 // The foreground window and where its thread's keyboard focus is.
@@ -597,9 +624,28 @@ int RunCommandLine(const std::wstring& token, double seconds, std::wstring comma
 
 // Screen-reader access. IIDs by __uuidof: MinGW's liboleacc.a holds
 // IID_IAccessible as code, not as the GUID.
+//
+// Each call goes to the other program, which may never answer: the calls run
+// on a thread of their own (AsReader), and one that has not come back in
+// this time ends the probe, naming it. Long, for a busy machine.
+constexpr DWORD kReaderCallMs = 60000;
+// Between two looks of a wait: each look is a call per child and more.
+constexpr DWORD kReaderPaceMs = 200;
+
+// The call the reader's thread is in, and since when (GetTickCount).
+std::atomic<const char*> readerCall{""};
+std::atomic<DWORD> readerCallSince{0};
+
+void Asking(const char* call)
+{
+    readerCallSince = ::GetTickCount();
+    readerCall = call;
+}
+
 std::string RoleWord(IAccessible& object, LONG id)
 {
     VARIANT role{};
+    Asking("get_accRole");
     if (FAILED(object.get_accRole(ChildId(id), &role)) || role.vt != VT_I4)
         return "-";
     switch (role.lVal) {
@@ -624,9 +670,11 @@ Element Describe(IAccessible& object, LONG id, HWND window)
 {
     Element element{RoleWord(object, id), L"", false, window ? ClassOf(window) : L"-"};
     BSTR name = nullptr;
+    Asking("get_accName");
     object.get_accName(ChildId(id), &name);
     element.name = Taken(name);
     VARIANT state{};
+    Asking("get_accState");
     if (SUCCEEDED(object.get_accState(ChildId(id), &state)) && state.vt == VT_I4)
         element.visible = !(state.lVal & STATE_SYSTEM_INVISIBLE);
     else
@@ -638,6 +686,7 @@ ComRef<IAccessible> ClientOf(const std::wstring& className)
 {
     HWND window = ::FindWindowW(className.c_str(), nullptr);
     IAccessible* object = nullptr;
+    Asking("AccessibleObjectFromWindow");
     if (!window || FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
                                                        __uuidof(IAccessible), reinterpret_cast<void**>(&object))))
         return nullptr;
@@ -650,17 +699,43 @@ template <class Visit>
 void ForEachChild(IAccessible& parent, Visit visit)
 {
     LONG count = 0;
+    Asking("get_accChildCount");
     parent.get_accChildCount(&count);
     for (LONG id = 1; id <= count; ++id) {
         IDispatch* dispatch = nullptr;
         IAccessible* own = nullptr;
+        Asking("get_accChild");
         if (parent.get_accChild(ChildId(id), &dispatch) == S_OK && dispatch) {
+            Asking("QueryInterface");
             dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&own));
+            Asking("Release");
             dispatch->Release();
         }
         const ComRef<IAccessible> child(own);
         visit(id, child.get());
+        Asking("Release");
     }
+}
+
+// The client area itself, then each child by its number.
+std::vector<Element> Listing(IAccessible& client)
+{
+    std::vector<Element> elements{Describe(client, CHILDID_SELF, nullptr)};
+    ForEachChild(client, [&](LONG id, IAccessible* own) {
+        HWND window = nullptr;
+        Asking("WindowFromAccessibleObject");
+        if (own && FAILED(::WindowFromAccessibleObject(own, &window)))
+            window = nullptr;
+        elements.push_back(own ? Describe(*own, CHILDID_SELF, window) : Describe(client, id, nullptr));
+    });
+    return elements;
+}
+
+void PrintListing(const std::vector<Element>& elements)
+{
+    for (const Element& element : elements)
+        Line(element.role + "\t" + Utf8(OneLine(element.name)) + "\t" + (element.visible ? "1" : "0") + "\t" +
+             Utf8(element.windowClass));
 }
 
 int ListAccessible(const std::wstring& className)
@@ -668,17 +743,43 @@ int ListAccessible(const std::wstring& className)
     const ComRef<IAccessible> client = ClientOf(className);
     if (!client)
         return Fail("no accessible client area in a window of class " + Utf8(className));
-    std::vector<Element> elements{Describe(*client, CHILDID_SELF, nullptr)};
-    ForEachChild(*client, [&](LONG id, IAccessible* own) {
-        HWND window = nullptr;
-        if (own && FAILED(::WindowFromAccessibleObject(own, &window)))
-            window = nullptr;
-        elements.push_back(own ? Describe(*own, CHILDID_SELF, window) : Describe(*client, id, nullptr));
-    });
-    for (const Element& element : elements)
-        Line(element.role + "\t" + Utf8(OneLine(element.name)) + "\t" + (element.visible ? "1" : "0") + "\t" +
-             Utf8(element.windowClass));
+    PrintListing(Listing(*client));
     return 0;
+}
+
+bool WholeNumber(const std::wstring& text, double& value)
+{
+    if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    value = std::wcstod(text.c_str(), nullptr);
+    return true;
+}
+
+int WaitNumber(const std::wstring& className, size_t child, double above, double seconds)
+{
+    const ComRef<IAccessible> client = ClientOf(className);
+    if (!client)
+        return Fail("no accessible client area in a window of class " + Utf8(className));
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    std::string last;
+    for (;;) {
+        const std::vector<Element> elements = Listing(*client);
+        double value = 0;
+        if (child < elements.size() && WholeNumber(elements[child].name, value) && value > above) {
+            PrintListing(elements);
+            return 0;
+        }
+        last = child < elements.size() ? "\"" + Utf8(OneLine(elements[child].name)) + "\""
+                                       : "no such child (" + std::to_string(elements.size() - 1) + " children)";
+        if (::GetTickCount64() >= deadline)
+            break;
+        ::Sleep(kReaderPaceMs);
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", above);
+    return NothingCame("child " + std::to_string(child) + " of the window of class " + Utf8(className) +
+                       " is not named by a number above " + number + " within " + SecondsText(seconds) +
+                       "; last read: " + last);
 }
 
 std::string HexCode(HRESULT result)
@@ -700,6 +801,7 @@ int Walk(const std::wstring& className)
     };
     for (const Way& way : {Way{"next", NAVDIR_FIRSTCHILD, NAVDIR_NEXT}, Way{"previous", NAVDIR_LASTCHILD, NAVDIR_PREVIOUS}}) {
         VARIANT at{};
+        Asking("accNavigate");
         HRESULT result = client->accNavigate(way.start, ChildId(CHILDID_SELF), &at);
         for (int steps = 0; result == S_OK; ++steps) {
             if (at.vt != VT_I4)
@@ -708,10 +810,12 @@ int Walk(const std::wstring& className)
                 return Fail("the walk does not end");
             const Element element = Describe(*client, at.lVal, nullptr);
             BSTR value = nullptr;
+            Asking("get_accValue");
             const bool valueGiven = client->get_accValue(ChildId(at.lVal), &value) == S_OK && value;
             const std::wstring valueText = Taken(value);
             Line(std::string(way.word) + "\t" + std::to_string(at.lVal) + "\t" + element.role + "\t" +
                  Utf8(OneLine(element.name)) + "\t" + (valueGiven ? Utf8(OneLine(valueText)) : "-"));
+            Asking("accNavigate");
             result = client->accNavigate(way.step, ChildId(at.lVal), &at);
         }
         if (result != S_FALSE)
@@ -728,33 +832,68 @@ int Press(const std::wstring& className, const std::wstring& name)
     LONG found = 0;
     ForEachChild(*client, [&](LONG id, IAccessible* own) {
         BSTR text = nullptr;
+        Asking("get_accName");
         if (!own && !found && SUCCEEDED(client->get_accName(ChildId(id), &text)) && Taken(text) == name)
             found = id;
     });
     if (!found)
         return Fail("no child named " + Utf8(name));
+    Asking("accDoDefaultAction");
     const HRESULT result = client->accDoDefaultAction(ChildId(found));
     if (FAILED(result))
         return Fail("the default action failed: " + HexCode(result));
     return 0;
 }
 
-// COM for the probe's thread, while it reads another program's window.
-class ComThread {
-public:
-    ComThread() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComThread() { ::CoUninitialize(); }
-    ComThread(const ComThread&) = delete;
-    ComThread& operator=(const ComThread&) = delete;
+struct ReaderWork {
+    std::function<int()> work;
+    int code;
 };
+
+DWORD CALLBACK ReaderThread(LPVOID data)
+{
+    auto* reader = static_cast<ReaderWork*>(data);
+    Asking("CoInitializeEx");
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    reader->code = reader->work();
+    Asking("CoUninitialize");
+    ::CoUninitialize();
+    return 0;
+}
+
+// Runs work, the screen reader's side of command, on a thread of its own
+// (COM's apartment) and gives its exit code; a call of it that has not come
+// back in kReaderCallMs fails the probe instead, naming the last call asked.
+int AsReader(const std::string& command, std::function<int()> work)
+{
+    // A thread that never comes back keeps this: it is freed only after the
+    // thread has ended.
+    auto* reader = new ReaderWork{std::move(work), kFailed};
+    Asking("CreateThread");
+    const HANDLE thread = ::CreateThread(nullptr, 0, ReaderThread, reader, 0, nullptr);
+    if (!thread)
+        return Fail(command + ": cannot start the screen reader's thread");
+    while (::WaitForSingleObject(thread, 100) == WAIT_TIMEOUT) {
+        const DWORD since = readerCallSince;
+        if (::GetTickCount() - since >= kReaderCallMs)
+            return Fail(command + ": the screen reader's calls have not come back in " +
+                        SecondsText(kReaderCallMs / 1000.0) + " (the last one asked: " + readerCall.load() + ")");
+    }
+    ::CloseHandle(thread);
+    const int code = reader->code;
+    delete reader;
+    return code;
+}
 
 int Usage()
 {
-    Fail("usage: probe windows | foreground | wait-foreground CLASS SECONDS | wait-window CLASS SECONDS | close CLASS | "
-         "activate CLASS | set-foreground CLASS | syscommand CLASS minimize|restore | wait-focus CLASS SECONDS | "
+    Fail("usage: probe windows | foreground | wait-foreground CLASS SECONDS | wait-window CLASS SECONDS | "
+         "wait-no-window CLASS SECONDS | close CLASS | activate CLASS SECONDS | set-foreground CLASS | "
+         "syscommand CLASS minimize|restore | wait-focus CLASS SECONDS | "
          "hook-close-at-birth DLL SECONDS | show-window TITLE SECONDS | read-box CAPTION SECONDS | "
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
-         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | press CLASS NAME | "
+         "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | "
+         "wait-number CLASS CHILD ABOVE SECONDS | press CLASS NAME | "
          "run own|limited SECONDS COMMAND_LINE");
     return 2;
 }
@@ -784,16 +923,23 @@ int main()
             const HWND window = ::GetForegroundWindow();
             return window && ClassOf(window) == args[1] ? window : nullptr;
         });
-        return found ? 0 : NothingCame("the foreground window is not of class " + Utf8(args[1]));
+        return found ? 0
+                     : NothingCame("the foreground window is not of class " + Utf8(args[1]) + " within " +
+                                   SecondsText(seconds) + "; it is of class " +
+                                   Utf8(ClassOf(::GetForegroundWindow())));
     }
     if (command == L"wait-window" && args.size() == 3 && ParseNumber(args[2], seconds))
         return WaitFor(seconds, [&] { return VisibleTopLevel(args[1]); })
                    ? 0
                    : NothingCame("no visible window of class " + Utf8(args[1]));
+    if (command == L"wait-no-window" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return WaitFor(seconds, [&] { return VisibleTopLevel(args[1]) ? nullptr : HWND(1); })
+                   ? 0
+                   : NothingCame("a window of class " + Utf8(args[1]) + " still shows after " + SecondsText(seconds));
     if (command == L"close" && args.size() == 2)
         return CloseWindow(args[1]);
-    if (command == L"activate" && args.size() == 2)
-        return Activate(args[1]);
+    if (command == L"activate" && args.size() == 3 && ParseNumber(args[2], seconds))
+        return Activate(args[1], seconds);
     if (command == L"set-foreground" && args.size() == 2)
         return SetForeground(args[1]);
     if (command == L"syscommand" && args.size() == 3 && (args[2] == L"minimize" || args[2] == L"restore"))
@@ -825,20 +971,24 @@ int main()
         return BoxPainted(args[1], seconds);
     if (command == L"box-button" && args.size() == 3 && ParseNumber(args[2], seconds))
         return BoxButton(args[1], seconds);
-    if (command == L"accessible" && args.size() == 2) {
-        const ComThread com;
-        return ListAccessible(args[1]);
-    }
-    if (command == L"walk" && args.size() == 2) {
-        const ComThread com;
-        return Walk(args[1]);
-    }
+    // The reader's work gets copies: a thread that never comes back may
+    // outlive this function.
+    if (command == L"accessible" && args.size() == 2)
+        return AsReader("accessible", [className = args[1]] { return ListAccessible(className); });
+    if (command == L"walk" && args.size() == 2)
+        return AsReader("walk", [className = args[1]] { return Walk(className); });
+    double child = 0;
+    double above = 0;
+    if (command == L"wait-number" && args.size() == 5 && ParseNumber(args[2], child) && child >= 1 &&
+        child == static_cast<double>(static_cast<size_t>(child)) && ParseNumber(args[3], above) &&
+        ParseNumber(args[4], seconds))
+        return AsReader("wait-number", [className = args[1], child, above, seconds] {
+            return WaitNumber(className, static_cast<size_t>(child), above, seconds);
+        });
     if (command == L"run" && args.size() == 4 && (args[1] == L"own" || args[1] == L"limited") &&
         ParseNumber(args[2], seconds))
         return RunCommandLine(args[1], seconds, args[3]);
-    if (command == L"press" && args.size() == 3) {
-        const ComThread com;
-        return Press(args[1], args[2]);
-    }
+    if (command == L"press" && args.size() == 3)
+        return AsReader("press", [className = args[1], name = args[2]] { return Press(className, name); });
     return Usage();
 }

@@ -3,6 +3,7 @@ windows from the Windows side."""
 
 import collections
 import pathlib
+import subprocess
 
 import pytest
 
@@ -37,26 +38,41 @@ class Probe:
         """Runs the probe with args; gives its exit code and its output
         without carriage returns."""
         output = self._output(args)
-        rc = self._wine.run([self._exe, *args], output, timeout)
-        with open(self.log, "a") as log:
-            log.write("%s: %s: exit %d\n" % (output.name, " ".join(map(str, args)), rc))
+        try:
+            rc = self._wine.run([self._exe, *args], output, timeout)
+        except subprocess.TimeoutExpired as stopped:
+            self._note(output, args, "stopped after %g s" % timeout)
+            # What it said before it was stopped goes with the error too.
+            errors = wine_module.stderr_file(output)
+            stopped.stderr = errors.read_bytes() if errors.exists() else None
+            raise
+        except BaseException as stopped:
+            # The test's own time limit, say: the call never ended.
+            self._note(output, args, "cut short by %s" % type(stopped).__name__)
+            raise
+        self._note(output, args, "exit %d" % rc)
         return rc, output.read_bytes().decode("utf-8", errors="replace").replace("\r", "")
+
+    def _note(self, output, args, what):
+        with open(self.log, "a") as log:
+            log.write("%s: %s: %s\n" % (output.name, " ".join(map(str, args)), what))
 
     def start(self, *args):
         """Starts the probe in the background (show-window, hold, ...); the
         returned process's output is its stdout's file."""
         output = self._output(args)
-        with open(self.log, "a") as log:
-            log.write("%s: %s: started\n" % (output.name, " ".join(map(str, args))))
+        self._note(output, args, "started")
         process = self._wine.start([self._exe, *args], output)
         process.output = output
         return process
 
-    def __call__(self, *args, timeout=120):
-        """The probe's output; fails the test when it does not succeed."""
+    def __call__(self, *args, timeout=120, what=None):
+        """The probe's output; fails the test when it does not succeed,
+        saying what was asked for when what is given."""
         rc, text = self.answer(*args, timeout=timeout)
         if rc != 0:
-            pytest.fail("probe %s: exit %d\n%s%s" % (" ".join(map(str, args)), rc, text, self._said()))
+            pytest.fail("%sprobe %s: exit %d\n%s%s" % (what + ": " if what else "", " ".join(map(str, args)), rc,
+                                                      text, self.last_errors()))
         return text
 
     def nothing_came(self, what, *args):
@@ -64,9 +80,9 @@ class Probe:
         a probe that failed, fails it."""
         rc, text = self.answer(*args)
         assert rc == NOTHING_CAME, "%s: the probe answered %d, not %d (nothing came): %s%s" % (
-            what, rc, NOTHING_CAME, text.strip(), self._said())
+            what, rc, NOTHING_CAME, text.strip(), self.last_errors())
 
-    def _said(self):
+    def last_errors(self):
         """The last call's stderr: the probe's reason and Wine's errors."""
         errors = wine_module.stderr_file(self._last)
         if not errors.exists():
@@ -90,5 +106,6 @@ class Probe:
     def read_box(self, caption, seconds):
         """Reads and dismisses the message box with caption: its text, owner,
         owner-enabled, icon, buttons and closed, as a dict."""
-        text = self("read-box", caption, seconds, timeout=seconds + 60)
+        # The probe then waits up to a minute each for the icon and the close.
+        text = self("read-box", caption, seconds, timeout=seconds + 180)
         return dict(line.split("=", 1) for line in text.splitlines() if "=" in line)

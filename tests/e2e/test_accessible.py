@@ -105,15 +105,14 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
 
     # The counter a reader hears moves with the run: the walk, made after the
     # listing, read it later. Only should no file have come between the two
-    # is the window read again, as long as the run lasts.
+    # does the probe read the window again until it does, as long as the run
+    # lasts.
     walked = number(ahead[4][3])
     if walked is None or walked <= listed:
-        def counter_moved():
-            later = read_window(probe, artifacts, "running-later")
-            value = number(later[6][1]) if len(later) > 6 else None
-            return value if value is not None and value > listed else None
-        walked = wait_until("the counter read moves on as files come (listed %d, walked %r)"
-                            % (listed, ahead[4][3]), counter_moved, 60)
+        text = probe("wait-number", "TForm1", 6, listed, 60, timeout=180,
+                     what="the counter read moves on as files come (listed %d, walked %r)" % (listed, ahead[4][3]))
+        (artifacts / "running-later.txt").write_text(text)
+        walked = number(rows(text)[6][1])
     assert walked > listed
 
     # --- after it

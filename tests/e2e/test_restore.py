@@ -8,13 +8,17 @@ hides the form with it, and the restore brings it back."""
 import pytest
 
 import driver
-from waits import wait_until
+
+# The bound of a wait for a window or the focus: only a hang takes so long,
+# however busy the machine.
+BOUND = 60
 
 
 def minimize_and_restore(probe):
     probe("syscommand", "TApplication", "minimize")
-    wait_until("the form hides with the minimised task bar window",
-               lambda: probe.visible("TForm1") == [], 30)
+    # One probe waits, rather than a probe started for each look.
+    probe("wait-no-window", "TForm1", BOUND, timeout=BOUND + 60,
+          what="the form hides with the minimised task bar window")
     probe("syscommand", "TApplication", "restore")
 
 
@@ -34,7 +38,7 @@ def test_restore_hands_focus_to_the_form(wine, screen, probe, folders, installer
 
     WAYS[way](probe)
     # Fails with the classes that have them instead.
-    probe("wait-focus", "TForm1", 30)
+    probe("wait-focus", "TForm1", BOUND, timeout=BOUND + 60)
     screen.screenshot(artifacts / "restored.png")
     # The key goes where the system put the focus.
     screen.key("Escape")
@@ -54,7 +58,7 @@ def test_restore_hands_focus_to_the_error_box(wine, screen, probe, pack, folders
     probe("wait-window", "#32770", 60)
 
     WAYS[way](probe)
-    probe("wait-focus", "#32770", 30)
+    probe("wait-focus", "#32770", BOUND, timeout=BOUND + 60)
     screen.screenshot(artifacts / "restored.png")
     box = probe.read_box(driver.CAPTION, 30)
     first = folders.target(pack.lines[0])

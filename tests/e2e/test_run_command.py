@@ -6,15 +6,15 @@ scripts/run-in-wine.sh) and leaves, written as its caller, a screenshot
 while it installs, one when it has finished and the list of what it
 installed.
 
-Wine runs as an account of its own, which cannot enter such a home:
-run-in-wine.sh says so at once when it is handed a program there."""
+Wine runs as an account of its own, which cannot enter such a home: the
+run command hands it a copy (run-in-wine.sh --copy); run-in-wine.sh's own
+failures, a program the account cannot read among them, are
+test_run_in_wine.py's."""
 
 import pathlib
 import pwd
 import shutil
 import subprocess
-import sys
-import tempfile
 
 import pytest
 from PIL import Image
@@ -26,8 +26,6 @@ import tree
 from views import FINISHED, NOT_FINISHED, RUNNING, View
 
 TREE = pathlib.Path(__file__).resolve().parents[2]
-RUN_IN_WINE = TREE / "scripts" / "run-in-wine.sh"
-HARNESS = TREE / "tests" / "harness" / "wine.py"
 # A newcomer's own environment, not the test's: the run command makes its
 # namespaces itself, as it does for a person.
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
@@ -100,15 +98,3 @@ def test_run_command_from_a_closed_home(pack, closed_home, artifacts):
         out = checkout / "out"
         shutil.copytree(out, artifacts / ("out-as-%s" % account))
         assert_outputs(out, pack, account)
-
-
-def test_run_in_wine_names_an_exe_the_account_cannot_read(installer_exe, artifacts):
-    closed = pathlib.Path(tempfile.mkdtemp(dir=isolated.RUNS))  # mode 0700, root's
-    exe = pathlib.Path(shutil.copy(installer_exe, closed))
-    log = artifacts / "run.log"
-    with open(log, "wb") as said:
-        code = subprocess.run([sys.executable, "-B", str(HARNESS), "--", "bash", str(RUN_IN_WINE), str(exe)],
-                              stdin=subprocess.DEVNULL, stdout=said, stderr=subprocess.STDOUT, timeout=120).returncode
-    lines = log.read_text(errors="replace").splitlines()
-    assert (code, lines) == (1, ["run: the Wine account %s cannot read %s: the folder %s is closed to it "
-                                 "(mode 0700, owner root)" % (accounts.wine_account(), exe, closed)])

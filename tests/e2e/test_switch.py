@@ -16,6 +16,9 @@ from waits import wait_until
 OTHER = (130, 70)
 # Three start-timer periods and more than a whole run of the short pack.
 QUIET_SECONDS = 4
+# The bound of a wait for a window or the foreground: only a hang takes so
+# long, however busy the machine.
+BOUND = 60
 
 
 @pytest.fixture
@@ -27,7 +30,7 @@ def other_window(probe):
     def open_window():
         process = probe.start("show-window", "Other window", 120)
         opened.append(process)
-        wait_until("the other window opens", lambda: b"shown" in process.output.read_bytes(), 30)
+        wait_until("the other window opens", lambda: b"shown" in process.output.read_bytes(), BOUND)
 
     yield open_window
     for process in opened:
@@ -35,20 +38,18 @@ def other_window(probe):
         process.wait()
 
 
-
-
 def switch_away_and_back(screen, probe, origin, artifacts):
     """Two round trips, each checked by the foreground window the system
     reports."""
-    driver.wait_foreground(probe, "QvProbeWindow", "the other window comes to the foreground", 5)
-    probe("activate", "TForm1")
-    assert probe("foreground").strip() == "TForm1", \
-        "the installer's window is the foreground again (by the system's call)"
+    driver.wait_foreground(probe, "QvProbeWindow", "the other window comes to the foreground", BOUND)
+    # The probe waits until the system reports the window as the foreground.
+    probe("activate", "TForm1", BOUND, timeout=BOUND + 60,
+          what="the installer's window is the foreground again (by the system's call)")
     screen.click(*OTHER)
-    driver.wait_foreground(probe, "QvProbeWindow", "a click brings the other window to the foreground", 5)
+    driver.wait_foreground(probe, "QvProbeWindow", "a click brings the other window to the foreground", BOUND)
     screen.screenshot(artifacts / "switched-away.png")
     screen.click(origin[0] + driver.LOGO[0], origin[1] + driver.LOGO[1])
-    driver.wait_foreground(probe, "TForm1", "a click brings the installer's window to the foreground", 5)
+    driver.wait_foreground(probe, "TForm1", "a click brings the installer's window to the foreground", BOUND)
     screen.screenshot(artifacts / "switched-back.png")
 
 
