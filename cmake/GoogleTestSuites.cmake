@@ -13,8 +13,12 @@
 # for each of its tests (QV_RUN_LIMIT, for the emulator, 10 s less), and its
 # COST its number of tests, so the longest suites start first. A suite whose
 # run fails keeps its run's logs in wine-logs/<suite> (QV_RUN_LOGS).
+#
+# WINE10_STAGE: each suite runs again as wine10.<suite>, labelled wine10, in
+# Debian 13's Wine 10 (tests/harness/wines.py), with that stage entered
+# into its root: the test program reads its modules there.
 function(add_googletest_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS_PER_TEST"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS_PER_TEST;WINE10_STAGE"
     "LABELS;FIXTURES_REQUIRED;ENVIRONMENT")
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -37,6 +41,10 @@ function(add_googletest_suites target)
       string(APPEND properties " ${property} [==[${arg_${property}}]==]")
     endif()
   endforeach()
+  set(wine10_properties "")
+  if(arg_FIXTURES_REQUIRED)
+    set(wine10_properties " FIXTURES_REQUIRED [==[${arg_FIXTURES_REQUIRED}]==]")
+  endif()
 
   file(GENERATE OUTPUT ${tests_file} CONTENT
 "# Made by add_googletest_suites(${target}): one test per listed suite.
@@ -60,6 +68,14 @@ foreach(entry IN LISTS suites)
   set_tests_properties(\"\${suite}\" PROPERTIES
     WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
     TIMEOUT \${timeout} COST \${count} ENVIRONMENT \"\${environment}\"${properties})
+  if(NOT [==[${arg_WINE10_STAGE}]==] STREQUAL \"\")
+    add_test(\"wine10.\${suite}\"${quoted_command} \"--gtest_filter=\${suite}.*\")
+    set(environment [==[${arg_ENVIRONMENT}]==] QV_RUN_LIMIT=\${limit} \"QV_RUN_LOGS=\${logs}/wine10.\${suite}\"
+      QV_WINE_SYSTEM=debian13 [==[QV_ENTER=${arg_WINE10_STAGE}]==])
+    set_tests_properties(\"wine10.\${suite}\" PROPERTIES
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+      TIMEOUT \${timeout} COST \${count} ENVIRONMENT \"\${environment}\" LABELS wine10${wine10_properties})
+  endif()
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tests_file})

@@ -20,6 +20,8 @@ cores=$(nproc)
 half=$(( cores > 1 ? cores / 2 : 1 ))
 t=$SECONDS
 bash scripts/setup.sh
+# The second Windows the x64 lane's Windows tests also run on (label wine10).
+bash scripts/setup-debian13-root.sh
 took setup "$t"
 t=$SECONDS
 CMAKE_BUILD_PARALLEL_LEVEL=$cores bash scripts/build.sh native

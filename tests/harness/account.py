@@ -49,7 +49,10 @@ def as_account(account, folder):
     if account == caller():
         return []
     entry = pwd.getpwnam(account)
-    return ["/usr/bin/setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--init-groups", "--",
+    # The groups by number, as this machine has them: Debian 13's root, where
+    # Wine 10 runs (wines.py), does not know the account.
+    groups = ",".join(map(str, os.getgrouplist(account, entry.pw_gid)))
+    return ["/usr/bin/setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--groups=" + groups, "--",
             "env", "-C", str(folder)]
 
 

@@ -7,7 +7,8 @@ stdout (carriage returns removed, so that gtest_discover_tests and ctest can
 read it) and stderr once it has ended, and exits with its exit code. With
 QV_RUN_LIMIT (seconds) an EXE that runs longer is stopped after what it has
 printed so far and the processes still running are shown, exit code 124.
-With QV_RUN_LOGS (a folder) the logs of a run that does not end with 0 are
+QV_WINE_SYSTEM names the Wine (wines.py), QV_ENTER a folder its programs
+read by its path. With QV_RUN_LOGS (a folder) the logs of a run that does not end with 0 are
 kept there (evidence.py): the harness's, Wine's and the program's own.
 """
 
@@ -19,6 +20,7 @@ import sys
 import evidence
 import isolated
 import wine
+import wines
 
 
 def main(argv):
@@ -30,6 +32,9 @@ def main(argv):
         shutil.rmtree(os.environ["QV_RUN_LOGS"], ignore_errors=True)  # an earlier run's
     try:
         with wine.run(os.environ.get("QV_WINE_ARCH", "win64")) as run:
+            # What the program reads by its path (the stage), in a Wine of
+            # a root of its own.
+            run.system.enter(*filter(None, [os.environ.get("QV_ENTER")]))
             exe = argv[0]
             if run.other_account:
                 # The account may not reach the build folder.
@@ -51,7 +56,7 @@ def main(argv):
                 evidence.keep_logs(run, os.environ["QV_RUN_LOGS"])
                 print("emulator.py: the run's logs are kept in %s" % os.environ["QV_RUN_LOGS"], file=sys.stderr)
             return code if code >= 0 else 128 - code
-    except (wine.StartFailed, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
+    except (wine.StartFailed, wines.NoRoot, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
         print("emulator.py: %s" % failure, file=sys.stderr)
         return 125
 

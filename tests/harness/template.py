@@ -1,10 +1,10 @@
 """The template Wine prefix of each kind (win64, win32), made once and
 shared by every run, which lays a writable layer of its own over it.
 
-A template is a folder of the template area named after its kind and its
-stamp: the Wine it was made with, the account Wine runs as and the checksum
-of the code that makes it (this file and the desktop keeper). Any change there
-makes a new one. The folder holds:
+A template is a folder of the template area named after its Wine (none for
+the machine's own, see wines.py), its kind and its stamp: the Wine it was
+made with, the account Wine runs as and the checksum of the code that makes
+it (this file and the desktop keeper). Any change there makes a new one. The folder holds:
   prefix/             the prefix, which no run writes to
   home/               HOME while it was made; the prefix's Desktop,
                       Documents, ... link to ../home relatively, so each
@@ -29,6 +29,7 @@ import time
 
 import account as accounts
 import isolated
+import wines
 import xserver
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -45,31 +46,38 @@ FONTS = ("tahoma.ttf", "tahomabd.ttf", "marlett.ttf")
 CODE = (HERE / "template.py", HERE / "desktop-keeper.c")
 
 
-def stamp(kind, account, code=CODE):
+def stamp(kind, account, code=CODE, wine=wines.OWN):
     """What a template of this kind is made from. A 64-bit prefix runs
     32-bit programs only when made after wine32 was installed, so the 32-bit
     loader counts for both kinds."""
-    wine = [pathlib.Path(p) for p in ("/usr/share/wine/wine.inf", *LOADERS.values())]
-    parts = [kind, account] + ["%s %d" % (p, p.stat().st_mtime_ns) for p in wine if p.exists()]
+    files = [wine.path(p) for p in ("/usr/share/wine/wine.inf", *LOADERS.values())]
+    parts = [kind, account] + ["%s %d" % (p, p.stat().st_mtime_ns) for p in files if p.exists()]
     parts += ["%s %s" % (p.name, hashlib.sha256(p.read_bytes()).hexdigest()) for p in code]
+    if wine.root is not None:
+        parts += [wine.name, wine.stamp()]
     return "\n".join(parts) + "\n"
 
 
-def folder_for(kind, account, area=AREA, code=CODE):
-    digest = hashlib.sha256(stamp(kind, account, code).encode()).hexdigest()[:12]
-    return area / ("%s-%s" % (kind, digest))
+def name_of(kind, wine):
+    """The start of the names of a Wine's templates of the kind."""
+    return kind if wine.root is None else "%s-%s" % (wine.name, kind)
+
+
+def folder_for(kind, account, area=AREA, code=CODE, wine=wines.OWN):
+    digest = hashlib.sha256(stamp(kind, account, code, wine).encode()).hexdigest()[:12]
+    return area / ("%s-%s" % (name_of(kind, wine), digest))
 
 
 def is_complete(folder):
     return (folder / ".complete").is_file()
 
 
-def template(kind, account, area=AREA, make=None):
+def template(kind, account, area=AREA, make=None, wine=wines.OWN):
     """The template's folder, held for a run: (folder, an open file whose
     shared lock keeps the template; close it when the run ends). The
     template is made first when there is none of this stamp (make: the
     maker, for the self-test)."""
-    folder = folder_for(kind, account, area)
+    folder = folder_for(kind, account, area, wine=wine)
     held = _hold(folder)
     if held:
         return folder, held
@@ -81,15 +89,15 @@ def template(kind, account, area=AREA, make=None):
             for left in area.glob(".build.*"):  # by a maker that was killed
                 shutil.rmtree(left)
             build = area / (".build.%d" % os.getpid())
-            (make or _make)(build, kind, account)
+            (make or _make)(build, kind, account, wine)
             (build / ".in-use").touch()
-            (build / ".complete").write_text(stamp(kind, account))
+            (build / ".complete").write_text(stamp(kind, account, wine=wine))
             build.rename(folder)
             with open(area / "builds.log", "a") as log:
                 log.write("%s %s pid %d\n" % (time.strftime("%FT%T"), folder.name, os.getpid()))
         # Templates are deleted only under the area's lock: this one stays.
         held = _hold(folder)
-        _delete_unused(area, kind, keep=folder)
+        _delete_unused(area, name_of(kind, wine), keep=folder)
     return folder, held
 
 
@@ -108,8 +116,8 @@ def _hold(folder):
     return None
 
 
-def _delete_unused(area, kind, keep):
-    for old in area.glob(kind + "-*"):
+def _delete_unused(area, name, keep):
+    for old in area.glob(name + "-*"):
         if old == keep or not is_complete(old):
             continue
         with open(old / ".in-use") as in_use:
@@ -120,23 +128,24 @@ def _delete_unused(area, kind, keep):
             shutil.rmtree(old)
 
 
-def _make(build, kind, account):
+def _make(build, kind, account, wine):
     home, prefix, tmp = build / "home", build / "prefix", build / "tmp"
     for folder in (build, home, prefix, tmp):
         folder.mkdir(parents=True)
     # Wine refuses a prefix that the account does not own.
     accounts.give(account, build)
     build.chmod(0o755)
+    wine.enter(build)
     log = build / "wineboot.log"
     # On a display of its own, so that the prefix records the X driver's
     # screen once; made without one, every run's first program would, racing
     # with its own first windows.
     with xserver.Xvfb("1024x768x24", build / "xvfb.log") as display, open(log, "ab") as out:
-        env = dict(os.environ, HOME=str(home), USER=account, LOGNAME=account, DISPLAY=display,
-                   TMPDIR=str(tmp), WINEPREFIX=str(prefix), WINEARCH=kind, WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        env = wine.environment(dict(os.environ, HOME=str(home), USER=account, LOGNAME=account, DISPLAY=display,
+                                    TMPDIR=str(tmp), WINEPREFIX=str(prefix), WINEARCH=kind, WINEDEBUG="-all",
+                                    WINEDLLOVERRIDES="mscoree,mshtml="))
         for argv in ([LOADERS[kind], "wineboot", "-i"], [WINE_SERVER, "-w"]):
-            done = subprocess.run(accounts.as_account(account, build) + argv, env=env,
+            done = subprocess.run(wine.command(accounts.as_account(account, build) + argv), env=env,
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=out, timeout=300)
             if done.returncode:
                 raise RuntimeError("wineboot failed in %s:\n%s" % (build, log.read_text(errors="replace")))
@@ -146,7 +155,7 @@ def _make(build, kind, account):
         raise RuntimeError("wineboot made no %s/AppData/Roaming:\n%s" % (users, log.read_text(errors="replace")))
     fonts = prefix / "drive_c" / "windows" / "Fonts"
     for name in FONTS:
-        shutil.copy(pathlib.Path("/usr/share/wine/fonts") / name, fonts / name)
+        shutil.copy(wine.path("/usr/share/wine/fonts") / name, fonts / name)
     accounts.give(account, *(fonts / name for name in FONTS))
     _relative_home_links(prefix, home, account)
     subprocess.run([COMPILERS[kind], "-O2", "-s", "-o", str(build / "desktop-keeper.exe"),

@@ -44,3 +44,21 @@ def test_set_dword(text, key, expected):
 def test_a_key_the_file_lacks_is_an_error():
     with pytest.raises(ValueError, match="no key"):
         registry.set_dword(FILE, r"[Control Panel\\Mouse]", "LogPixels", 144)
+
+
+@pytest.mark.parametrize("control_set", ["CurrentControlSet", "ControlSet001"], ids=["wine8", "wine10"])
+def test_the_density_goes_where_each_wine_keeps_it(tmp_path, control_set):
+    profile = r"[System\\%s\\Hardware Profiles\\Current\\Software\\Fonts]" % control_set
+    (tmp_path / "user.reg").write_text(FILE, "latin-1")
+    (tmp_path / "system.reg").write_text("WINE REGISTRY Version 2\n\n%s 1702389450\n#time=1d\n"
+                                         '"LogPixels"=dword:00000060\n' % profile, "latin-1")
+    registry.set_dpi(tmp_path, 144)
+    assert split((tmp_path / "user.reg").read_text("latin-1"), KEY)[0][0] == '"LogPixels"=dword:00000090'
+    assert split((tmp_path / "system.reg").read_text("latin-1"), profile)[0] == ['"LogPixels"=dword:00000090']
+
+
+def test_a_prefix_without_the_profile_key_is_an_error(tmp_path):
+    (tmp_path / "user.reg").write_text(FILE, "latin-1")
+    (tmp_path / "system.reg").write_text("WINE REGISTRY Version 2\n", "latin-1")
+    with pytest.raises(ValueError, match="ControlSet001"):
+        registry.set_dpi(tmp_path, 144)

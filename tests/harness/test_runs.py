@@ -24,6 +24,7 @@ from Xlib import X, error as xlib_error, display as xlib_display
 import account as accounts
 import isolated
 import template as templates
+import wines
 import wine
 import xserver
 from waits import wait_until
@@ -104,11 +105,19 @@ def test_a_run(kind, tmp_path, monkeypatch):
         assert run.appdata.is_dir() and run.env["QV_APPDATA"] == str(run.appdata)
         assert run.env["HOME"] == str(run.folder / "home")
         desktop = run.drive_c / "users" / run.account / "Desktop"
-        home = (run.folder / "home").resolve()
-        assert desktop.resolve() == home or home in desktop.resolve().parents, "Desktop is in the run's home"
+        if run.system.root is None:
+            home = (run.folder / "home").resolve()
+            assert desktop.resolve() == home or home in desktop.resolve().parents, "Desktop is in the run's home"
+            servers = (run.folder / "tmp").glob("*/server-*")
+        else:
+            # Wine 10 makes the user's folders in the prefix, not as links
+            # to HOME (measured); each run has them in its own layer. Its
+            # server folder is under the root's /tmp, the namespace's own.
+            assert desktop.is_dir() and not desktop.is_symlink(), "Desktop is a folder of the run's prefix"
+            servers = run.system.path("/tmp").glob("wine-*/server-*")
         fonts = run.drive_c / "windows" / "Fonts"
         assert all((fonts / name).is_file() for name in templates.FONTS)
-        assert list((run.folder / "tmp").glob("*/server-*")), "Wine's server folder is the run's own"
+        assert list(servers), "Wine's server folder is the run's own"
         with screen(run.display) as display:
             size = display.screen().width_in_pixels, display.screen().height_in_pixels
         assert size == (1024, 768)
@@ -140,7 +149,7 @@ def screen(display):
 
 
 def test_runs_are_apart_and_leave_nothing(kind, tmp_path):
-    template, held = templates.template(kind, accounts.wine_account())
+    template, held = templates.template(kind, accounts.wine_account(), wine=wines.named())
     held.close()
     assert not (template / "prefix" / "wineserver").exists(), "the template names no server folder"
     assert not [link for link in (template / "prefix").rglob("*")
@@ -311,6 +320,8 @@ def test_an_x_server_that_says_no_number_fails_the_start(tmp_path, monkeypatch, 
 def test_another_account_runs_wine_as_itself(kind):
     """Started by an account other than root (scripts/run.sh run by a user),
     the namespaces make it root inside, and Wine runs as that account."""
+    if wines.named().root is not None:
+        pytest.skip("only the run command runs the harness as another account, and it runs the machine's own Wine")
     other = accounts.wine_account()
     shared = pathlib.Path(tempfile.mkdtemp(dir="/tmp", prefix="qv-harness-test."))
     try:

@@ -23,7 +23,7 @@ class Maker:
     def __init__(self):
         self.calls = 0
 
-    def __call__(self, build, kind, account):
+    def __call__(self, build, kind, account, wine):
         self.calls += 1
         time.sleep(0.2)
         (build / "prefix").mkdir(parents=True)

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """A fresh Wine prefix and X display for one test.
 
-In Python:  with wine.run("win64", dpi=None) as run: ...  gives a Run.
+In Python:  with wine.run("win64", dpi=None, wine=None) as run: ...  gives a
+Run, in the Wine named (wines.py: "debian12", the machine's own, or
+"debian13"; by default the one QV_WINE_SYSTEM names, else the machine's).
 As a program:
-  wine.py [--kind win64|win32] [--dpi N] [--limit SECONDS] -- COMMAND ARGS...
+  wine.py [--kind win64|win32] [--wine debian12|debian13] [--dpi N] [--limit SECONDS] -- COMMAND ARGS...
 runs COMMAND, as the caller, with the run's environment (Run.env), and exits
 with COMMAND's exit code: 128+N when signal N ended it, 124 when it ran past
 --limit (what still ran is printed first), 125 when the harness failed. A
@@ -39,6 +41,7 @@ import account as accounts
 import isolated
 import registry
 import template as templates
+import wines
 import xserver
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -65,8 +68,9 @@ class Run:
     """One run's prefix and display, and how to run programs in it as the
     Wine account."""
 
-    def __init__(self, kind, folder, prefix, display, account):
+    def __init__(self, kind, folder, prefix, display, account, system=wines.OWN):
         self.kind = kind
+        self.system = system
         self.folder = folder
         self.prefix = prefix
         self.display = display
@@ -78,7 +82,7 @@ class Run:
         self._readable = set()
         self.explorers_at_ready = []
         self._keeper = None
-        self.env = dict(os.environ, WINEPREFIX=str(prefix), DISPLAY=display, HOME=str(folder / "home"),
+        self.env = system.environment(dict(os.environ, WINEPREFIX=str(prefix), DISPLAY=display, HOME=str(folder / "home"),
                         USER=account, LOGNAME=account, WINEARCH=kind,
                         # Wine's own errors, on each program's stderr: a
                         # failure has Wine's explanation beside it.
@@ -88,9 +92,9 @@ class Run:
                         TMPDIR=str(folder / "tmp"),
                         # For shell commands run in the run (scripts/run.sh):
                         QV_WINE=self.wine, QV_WINESERVER=templates.WINE_SERVER,
-                        QV_WINE_RUN=" ".join(self._as_account), QV_WINE_ACCOUNT=account,
+                        QV_WINE_RUN=" ".join(system.command(self._as_account)), QV_WINE_ACCOUNT=account,
                         QV_APPDATA=str(self.appdata), QV_RUN_DIR=str(folder),
-                        QV_HARNESS=str(HERE))
+                        QV_HARNESS=str(HERE), **{wines.CHOSEN: system.name}))
         self.env.pop("XAUTHORITY", None)
 
     @property
@@ -99,7 +103,7 @@ class Run:
 
     def command(self, argv):
         """argv run by Wine as the Wine account."""
-        return [*self._as_account, self.wine, *map(str, argv)]
+        return self.system.command([*self._as_account, self.wine, *map(str, argv)])
 
     def check_readable(self, path):
         """Raises Unreadable, saying why, when the Wine account cannot read
@@ -120,6 +124,7 @@ class Run:
         Wine account can read."""
         if os.path.isabs(str(argv[0])):
             self.check_readable(str(argv[0]))
+            self.system.enter(pathlib.Path(argv[0]).parent)
         with open(output, "ab") as out, open(errors or stderr_file(output), "ab") as err:
             return subprocess.Popen(self.command(argv), env=self.env, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=err)
@@ -177,7 +182,7 @@ class Run:
 
     def _start_wine(self, keeper, log):
         with open(log, "ab") as out:
-            if subprocess.run(self._as_account + [templates.WINE_SERVER, "-p"], env=self.env,
+            if subprocess.run(self.system.command(self._as_account + [templates.WINE_SERVER, "-p"]), env=self.env,
                               stdin=subprocess.DEVNULL, stdout=out, stderr=out).returncode:
                 raise StartFailed("wineserver does not start")
         # The keeper holds Wine's desktop until the run's processes are
@@ -207,14 +212,15 @@ class Run:
 
 
 @contextlib.contextmanager
-def run(kind="win64", dpi=None, screen=SCREEN, log=None):
-    """A fresh run of the kind, with the screen at dpi dots per inch when
-    given; what the harness and Xvfb say goes to the file log (by default in
-    the run's folder, gone with it)."""
+def run(kind="win64", dpi=None, screen=SCREEN, log=None, wine=None):
+    """A fresh run of the kind in the Wine named (wines.named), with the
+    screen at dpi dots per inch when given; what the harness and Xvfb say
+    goes to the file log (by default in the run's folder, gone with it)."""
     if not isolated.inside():
         raise RuntimeError("a Wine run needs isolated.py's namespaces")
+    system = wines.named(wine)
     account = accounts.wine_account()
-    folder_of_template, held = templates.template(kind, account)
+    folder_of_template, held = templates.template(kind, account, wine=system)
     with contextlib.ExitStack() as stack:
         stack.enter_context(held)
         folder = pathlib.Path(tempfile.mkdtemp(dir=isolated.RUNS))
@@ -228,10 +234,12 @@ def run(kind="win64", dpi=None, screen=SCREEN, log=None):
         subprocess.run(["mount", "-t", "overlay", "overlay", "-o", "lowerdir=%s,upperdir=%s,workdir=%s" %
                         (folder_of_template / "prefix", upper, work), str(prefix)], check=True)
         stack.callback(subprocess.run, ["umount", "-l", str(prefix)], check=True)
+        system.enter(folder_of_template, folder)
+        stack.callback(system.leave, folder)
         if dpi:
             registry.set_dpi(prefix, dpi)
         display = stack.enter_context(xserver.Xvfb(screen, log))
-        wine = Run(kind, folder, prefix, display, account)
+        wine = Run(kind, folder, prefix, display, account, system)
         stack.callback(wine.end_processes)
         try:
             wine._start_wine(folder_of_template / "desktop-keeper.exe", log)
@@ -272,6 +280,7 @@ def processes_text():
 def main(argv):
     parser = argparse.ArgumentParser(prog="wine.py", description="Runs COMMAND in a fresh Wine prefix and display.")
     parser.add_argument("--kind", choices=sorted(templates.LOADERS), default=os.environ.get("QV_WINE_ARCH", "win64"))
+    parser.add_argument("--wine", choices=sorted(wines.WINES), default=None)
     parser.add_argument("--dpi", type=int)
     parser.add_argument("--limit", type=float, help="seconds COMMAND may run")
     parser.add_argument("command", nargs="+")
@@ -282,7 +291,7 @@ def main(argv):
     for number in (signal.SIGTERM, signal.SIGINT):
         signal.signal(number, lambda number, frame: sys.exit(128 + number))
     try:
-        with run(options.kind, options.dpi) as wine:
+        with run(options.kind, options.dpi, wine=options.wine) as wine:
             command = subprocess.Popen(options.command, env=wine.env, start_new_session=True)
             try:
                 code = command.wait(options.limit)
@@ -297,7 +306,7 @@ def main(argv):
                     os.killpg(command.pid, signal.SIGKILL)
                     command.wait()
             return code if code >= 0 else 128 - code
-    except (StartFailed, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
+    except (StartFailed, wines.NoRoot, OSError, RuntimeError, subprocess.CalledProcessError) as failure:
         print("wine.py: %s" % failure, file=sys.stderr)
         return 125
 

@@ -1,6 +1,7 @@
 // Installing for every account: who may (the rule on real tokens, made from
-// this process's, which Wine gives an elevated administrator's), and the
-// copy that must pass the installer's own check.
+// this process's administrator's pair: Debian 12's Wine starts a program
+// with the elevated one, Debian 13's with the limited one, as Windows does
+// under UAC), and the copy that must pass the installer's own check.
 #include "../../src/allAccounts/AllAccounts.h"
 #include "../../src/components/AccountRights.h"
 #include "../../src/components/CodePages.h"
@@ -23,15 +24,33 @@ UniqueKernelObject OwnToken(DWORD access = TOKEN_ALL_ACCESS)
     return UniqueKernelObject(token);
 }
 
-// An administrator's token before elevation, as the system links it to the
-// elevated one.
-UniqueKernelObject LimitedTwin()
+TOKEN_ELEVATION_TYPE ElevationTypeOf(HANDLE token)
 {
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    EXPECT_TRUE(::GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size));
+    return type;
+}
+
+// This process's token when it is of the type, else the one the system links
+// to it: an administrator's elevated token and its limited twin.
+UniqueKernelObject OwnOrLinked(TOKEN_ELEVATION_TYPE wanted)
+{
+    UniqueKernelObject own = OwnToken();
+    if (ElevationTypeOf(own.get()) == wanted)
+        return own;
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
-    EXPECT_TRUE(::GetTokenInformation(OwnToken().get(), TokenLinkedToken, &linked, sizeof linked, &size));
-    return UniqueKernelObject(linked.LinkedToken);
+    EXPECT_TRUE(::GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof linked, &size));
+    UniqueKernelObject other(linked.LinkedToken);
+    EXPECT_EQ(ElevationTypeOf(other.get()), wanted);
+    return other;
 }
+
+UniqueKernelObject Elevated() { return OwnOrLinked(TokenElevationTypeFull); }
+
+// An administrator's token before elevation.
+UniqueKernelObject LimitedTwin() { return OwnOrLinked(TokenElevationTypeLimited); }
 
 // The elevated token with the Administrators group there for denying access
 // only, as a restricted program runs.
@@ -43,7 +62,7 @@ UniqueKernelObject AdministratorsForDenyingOnly()
                                            0, 0, 0, 0, 0, &administrators));
     SID_AND_ATTRIBUTES disabled{administrators, 0};
     HANDLE restricted = nullptr;
-    EXPECT_TRUE(::CreateRestrictedToken(OwnToken().get(), 0, 1, &disabled, 0, nullptr, 0, nullptr, &restricted));
+    EXPECT_TRUE(::CreateRestrictedToken(Elevated().get(), 0, 1, &disabled, 0, nullptr, 0, nullptr, &restricted));
     ::FreeSid(administrators);
     return UniqueKernelObject(restricted);
 }
@@ -66,7 +85,7 @@ TEST_P(AccountRightsTest, DecidesOnTheTokensElevationAndGroup)
 std::string TokenCaseName(const testing::TestParamInfo<TokenCase>& tested) { return tested.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, AccountRightsTest, testing::Values(
-    TokenCase{"Elevated", [] { return OwnToken(); }, true},
+    TokenCase{"Elevated", Elevated, true},
     // Wine leaves the group enabled in the twin: its elevation alone says no.
     TokenCase{"LimitedTwin", LimitedTwin, false},
     TokenCase{"AdministratorsForDenyingOnly", AdministratorsForDenyingOnly, false}),
