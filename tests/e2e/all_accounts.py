@@ -23,11 +23,6 @@ def is_32_bit(exe):
     return machine == I386
 
 
-def windows_name(path):
-    """A path of this machine as Wine's programs name it (drive Z:)."""
-    return "Z:" + str(path).replace("/", "\\")
-
-
 class Machine:
     """The copy's place, as the installer's process sees the program files
     folder (a 32-bit program on 64-bit Windows: Program Files (x86)), and

@@ -85,6 +85,11 @@ class Folders:
         return [line for line in lines if self.target(line).exists()]
 
 
+def windows_name(path):
+    """A path of this machine as Wine's programs name it (drive Z:)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
 def listing(folder):
     """Every path under folder (itself too, as ".") with its modification
     time (ns) and size, for before/after comparisons; links are not
@@ -108,12 +113,25 @@ class Installer:
         self.process = None
         self.started = None
         self.exit_code = None
+        self._through = None
 
     def start(self, *args):
         """Starts it; started is the time just before, so the process starts
         after it."""
         self.started = time.time()
         self.process = self.wine.start([self.exe, *args], self.log)
+        return self
+
+    def start_elevated(self, probe, *args):
+        """Starts it with an administrator's elevated token, as a person
+        does through the UAC prompt: through the probe's run elevated, which
+        uses the verb runas where programs start with the limited token
+        (Debian 13's Wine) and starts it plainly where they start elevated
+        (Debian 12's). Its exit code is the installer's own."""
+        self.started = time.time()
+        command_line = " ".join(['"%s"' % windows_name(self.exe), *args])
+        self.process = probe.start("run", "elevated", 3600, command_line)
+        self._through = self.process.output
         return self
 
     def alive(self):
@@ -125,6 +143,12 @@ class Installer:
             self.exit_code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             pytest.fail("%s: the installer still runs after %g s" % (what, timeout))
+        if self._through:
+            said = self._through.read_bytes().decode("utf-8", errors="replace").strip()
+            if self.exit_code != 0 or not re.fullmatch(r"exit=\d+", said):
+                pytest.fail("%s: the probe that started it elevated ended with %d, saying %r" %
+                            (what, self.exit_code, said))
+            self.exit_code = int(said[len("exit="):])
         return self.exit_code
 
     def stop(self):
@@ -201,11 +225,15 @@ def windows_beside_control(probe):
     return windows
 
 
-def run_watched(installer, probe, wine, *args):
-    """Runs the installer with args to its end, watching every window X maps
+def run_watched(installer, probe, wine, *args, elevated=False):
+    """Runs the installer with args to its end (elevated: with the
+    administrator's elevated token), watching every window X maps
     meanwhile: none may show. Gives the exit code."""
     with MapWatch(wine.display) as watch:
-        installer.start(*args)
+        if elevated:
+            installer.start_elevated(probe, *args)
+        else:
+            installer.start(*args)
         code = installer.wait_gone("the program ends by itself", 120)
         assert_no_window_showed(watch, probe)
     return code

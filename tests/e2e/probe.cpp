@@ -80,12 +80,14 @@
 //                           (accessible, walk, wait-number and press fail
 //                           when a call to the other program has not come
 //                           back in 60 s, naming the last call asked)
-//   run own|limited SECONDS COMMAND_LINE
+//   run own|limited|elevated SECONDS COMMAND_LINE
 //                           runs COMMAND_LINE exactly as given (the program
-//                           started splits it), with this process's token or
-//                           its limited twin (an administrator's before
-//                           elevation, as a standard account has it), waits
-//                           for it to end and prints "exit=N"
+//                           started splits it), with this process's token,
+//                           an administrator's limited one (before
+//                           elevation, as a standard account has it), or the
+//                           elevated one (through the verb runas where this
+//                           process's is the limited one), waits for it to
+//                           end and prints "exit=N"
 #include "../win/ScreenReaderCalls.h"
 
 #include <windows.h>
@@ -573,23 +575,73 @@ int Hold(const std::wstring& path, double seconds)
     return 0;
 }
 
-// A token for CreateProcessAsUserW: this process's limited twin.
+TOKEN_ELEVATION_TYPE OwnElevationType()
+{
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    HANDLE own = nullptr;
+    DWORD size = 0;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) {
+        ::GetTokenInformation(own, TokenElevationType, &type, sizeof type, &size);
+        ::CloseHandle(own);
+    }
+    return type;
+}
+
+// A token for CreateProcessAsUserW: this process's own when it is the
+// limited one (Debian 13's Wine starts programs so, as Windows does under
+// UAC), else its limited twin (Debian 12's Wine starts them elevated).
 HANDLE LimitedToken()
 {
     HANDLE own = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own))
         return nullptr;
+    HANDLE source = own;
     TOKEN_LINKED_TOKEN linked{};
-    DWORD size = 0;
-    const BOOL got = ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
-    ::CloseHandle(own);
-    if (!got)
-        return nullptr;
+    if (OwnElevationType() != TokenElevationTypeLimited) {
+        DWORD size = 0;
+        const BOOL got = ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
+        if (!got) {
+            ::CloseHandle(own);
+            return nullptr;
+        }
+        source = linked.LinkedToken;
+    }
     HANDLE primary = nullptr;
-    const BOOL made =
-        ::DuplicateTokenEx(linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary);
-    ::CloseHandle(linked.LinkedToken);
+    const BOOL made = ::DuplicateTokenEx(source, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary);
+    if (linked.LinkedToken)
+        ::CloseHandle(linked.LinkedToken);
+    ::CloseHandle(own);
     return made ? primary : nullptr;
+}
+
+// Starts a command line elevated, as a person does through the UAC prompt:
+// the verb runas, where this process's token is the limited one; gives the
+// process's handle, or nullptr with the last error set.
+HANDLE StartElevated(const std::wstring& commandLine)
+{
+    // The program, quoted or up to the first blank, and its arguments.
+    const bool quoted = !commandLine.empty() && commandLine[0] == L'"';
+    const size_t start = quoted ? 1 : 0;
+    size_t end = commandLine.find(quoted ? L'"' : L' ', start);
+    if (end == std::wstring::npos)
+        end = commandLine.size();
+    const std::wstring file(commandLine.begin() + static_cast<std::ptrdiff_t>(start),
+                            commandLine.begin() + static_cast<std::ptrdiff_t>(end));
+    const size_t arguments = commandLine.find_first_not_of(L' ', quoted && end < commandLine.size() ? end + 1 : end);
+    const std::wstring parameters =
+        arguments == std::wstring::npos ? std::wstring() : commandLine.substr(arguments);
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = L"runas";
+    run.lpFile = file.c_str();
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&run))
+        return nullptr;
+    if (!run.hProcess)
+        ::SetLastError(ERROR_INVALID_HANDLE);
+    return run.hProcess;
 }
 
 int RunCommandLine(const std::wstring& token, double seconds, std::wstring commandLine)
@@ -598,7 +650,10 @@ int RunCommandLine(const std::wstring& token, double seconds, std::wstring comma
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     BOOL created = FALSE;
-    if (token == L"limited") {
+    if (token == L"elevated" && OwnElevationType() == TokenElevationTypeLimited) {
+        started.hProcess = StartElevated(commandLine);
+        created = started.hProcess != nullptr;
+    } else if (token == L"limited") {
         const HANDLE limited = LimitedToken();
         if (!limited)
             return Fail("no limited token: " + Utf8(TrimmedSystemText(::GetLastError())));
@@ -611,7 +666,8 @@ int RunCommandLine(const std::wstring& token, double seconds, std::wstring comma
     }
     if (!created)
         return Fail("cannot run " + Utf8(commandLine) + ": " + Utf8(TrimmedSystemText(::GetLastError())));
-    ::CloseHandle(started.hThread);
+    if (started.hThread)
+        ::CloseHandle(started.hThread);
     const DWORD waited = ::WaitForSingleObject(started.hProcess, static_cast<DWORD>(seconds * 1000));
     DWORD code = 0;
     ::GetExitCodeProcess(started.hProcess, &code);
@@ -894,7 +950,7 @@ int Usage()
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
          "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | "
          "wait-number CLASS CHILD ABOVE SECONDS | press CLASS NAME | "
-         "run own|limited SECONDS COMMAND_LINE");
+         "run own|limited|elevated SECONDS COMMAND_LINE");
     return 2;
 }
 
@@ -985,7 +1041,8 @@ int main()
         return AsReader("wait-number", [className = args[1], child, above, seconds] {
             return WaitNumber(className, static_cast<size_t>(child), above, seconds);
         });
-    if (command == L"run" && args.size() == 4 && (args[1] == L"own" || args[1] == L"limited") &&
+    if (command == L"run" && args.size() == 4 &&
+        (args[1] == L"own" || args[1] == L"limited" || args[1] == L"elevated") &&
         ParseNumber(args[2], seconds))
         return RunCommandLine(args[1], seconds, args[3]);
     if (command == L"press" && args.size() == 3)

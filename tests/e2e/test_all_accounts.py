@@ -3,15 +3,17 @@ Active Setup, /ALLUSERS /REMOVE, and the refusal without administrator
 rights. Wine runs no Active Setup at logon, so the tests play the system's
 part: they read the registration back and run its command line, exactly as
 stored, as an account without the pack and without administrator rights
-(the limited twin of Wine's token)."""
+(an administrator's limited token). /ALLUSERS itself runs with the
+elevated one, as after the UAC prompt: Debian 12's Wine starts every
+program so, Debian 13's starts it limited and elevates through runas."""
 
 import shutil
 
 import pytest
 
 import driver
-from all_accounts import INSTALLED, NEEDS_ADMINISTRATOR, REMOVED, Machine, windows_name
-from driver import LOG, log_lines, run_watched
+from all_accounts import INSTALLED, NEEDS_ADMINISTRATOR, REMOVED, Machine
+from driver import LOG, log_lines, run_watched, windows_name
 from screen import MapWatch
 
 
@@ -40,7 +42,7 @@ def test_all_accounts_registers_and_installs(wine, probe, pack, folders, install
     command line, run in an account without the pack and without
     administrator rights, installs the 12 files and ends with 0 (a copy
     that failed its own check would end with 4)."""
-    assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", "/LOG=" + LOG) == 0
+    assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", "/LOG=" + LOG, elevated=True) == 0
     assert machine.registration(64) == machine.expected_registration()
     assert machine.registration(32) is None, "nothing in the 32-bit view"
     assert machine.copy.read_bytes() == open(installer_exe, "rb").read(), "the copy is the installer, byte for byte"
@@ -72,7 +74,7 @@ def test_all_accounts_box(wine, probe, pack, folders, installer, machine, sounds
             wine.account, pack.lines[len(pack.skins)])
         text, icon, exit_code = 'Cannot create file "%s". %s.' % (first_sound, probe.message(3)), "error", 1
     with MapWatch(wine.display) as watch:
-        installer.start("/ALLUSERS")
+        installer.start_elevated(probe, "/ALLUSERS")
         box = probe.read_box(driver.CAPTION, 60)
         assert (box.get("text"), box.get("icon"), box.get("buttons")) == (text, icon, "OK")
         assert installer.wait_gone("the program ends once the box is closed", 60) == exit_code
@@ -88,14 +90,14 @@ def test_all_accounts_again(wine, probe, installer, installer_exe, machine, befo
     older version's (its copy another file), is written over, so that the
     system runs the new copy once more in every account."""
     if before == "registered":
-        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S") == 0
+        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
     else:
         machine.folder.mkdir(parents=True)
         machine.copy.write_bytes(b"an older build\n")
         wine.give(machine.companion, machine.folder, machine.copy)
         machine.set_value("Version", "0,9,0,0")
         machine.set_value("StubPath", machine.stub_path)
-    assert run_watched(installer, probe, wine, "/ALLUSERS", "/S") == 0
+    assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
     assert machine.registration(64) == machine.expected_registration()
     assert machine.copy.read_bytes() == open(installer_exe, "rb").read()
 
@@ -112,18 +114,19 @@ def test_all_accounts_remove(wine, probe, pack, installer, machine, folders, log
     removal finds nothing and succeeds, as does one with nothing
     registered. The companion's own files in the Quorvel folder stay."""
     if before in ("registered", "companion-installed"):
-        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S") == 0
+        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
     companion_file = machine.companion / "Quorvel.exe"
     if before == "companion-installed":
         companion_file.write_bytes(b"the companion\n")
         wine.give(companion_file)
     if box:
-        installer.start("/ALLUSERS", "/REMOVE", *args)
+        installer.start_elevated(probe, "/ALLUSERS", "/REMOVE", *args)
         read = probe.read_box(driver.CAPTION, 60)
         assert (read.get("text"), read.get("icon")) == (box, "information")
         assert installer.wait_gone("the program ends once the box is closed", 60) == 0
     else:
-        assert run_watched(installer, probe, wine, "/ALLUSERS", "/REMOVE", "/LOG=" + LOG, *args) == 0
+        assert run_watched(installer, probe, wine, "/ALLUSERS", "/REMOVE", "/LOG=" + LOG, *args,
+                           elevated=True) == 0
         assert log_lines(log_file)[-1] == "end: exit code 0 (removed)"
     if before == "companion-installed":
         assert not machine.folder.exists(), "the copy's folder goes"
@@ -133,7 +136,8 @@ def test_all_accounts_remove(wine, probe, pack, installer, machine, folders, log
         machine.assert_nothing_left()
     if before != "nothing":
         assert folders.differing(pack.lines) == [], "this account keeps its pack"
-    assert run_watched(installer, probe, wine, "/ALLUSERS", "/REMOVE", "/S") == 0, "a second removal succeeds"
+    assert run_watched(installer, probe, wine, "/ALLUSERS", "/REMOVE", "/S", elevated=True) == 0, \
+        "a second removal succeeds"
     assert machine.registration(64) is None
 
 
@@ -150,7 +154,7 @@ def test_all_accounts_needs_administrator(wine, probe, pack, folders, installer,
     says why. A registration already there stays as it was."""
     removing = "/REMOVE" in args
     if removing:
-        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S") == 0
+        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
         shutil.rmtree(folders.quorvel)
     command_line = installer_command_line(installer_exe, *args)
     with MapWatch(wine.display) as watch:

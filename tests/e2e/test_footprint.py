@@ -131,8 +131,9 @@ def run_window(wine, screen, probe, folders, installer):
     assert installer.wait_gone("the close glyph ends the program", 30) == 0
 
 
-def run_silent(installer, *args):
-    installer.start(*args)
+def run_silent(installer, probe, *args):
+    # With the administrator's elevated token, which /ALLUSERS needs.
+    installer.start_elevated(probe, *args)
     assert installer.wait_gone("the program ends by itself", 120) == 0, " ".join(args)
 
 
@@ -160,9 +161,9 @@ def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, i
     if mode == "window":
         run_window(wine, screen, probe, folders, installer)
     else:
-        run_silent(installer, "/ALLUSERS", "/S")
+        run_silent(installer, probe, "/ALLUSERS", "/S")
         if mode == "all-accounts-removed":
-            run_silent(installer, "/ALLUSERS", "/REMOVE", "/S")
+            run_silent(installer, probe, "/ALLUSERS", "/REMOVE", "/S")
     keys["installer"] = export_registry(wine, "installer", artifacts)
     files["installer"] = list_files(wine)
 

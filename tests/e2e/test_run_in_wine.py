@@ -174,6 +174,9 @@ def test_run_in_wine_fails_saying_why(request, wine, probe, pack, folders, insta
             said.read_text(errors="replace"), errors.read_text(errors="replace"),
             log.read_text(errors="replace") if log.exists() else "(none)")
 
+    # The script starts the program by its path: a Wine in a root of its own
+    # must see the stage there.
+    wine.system.enter(pathlib.Path(case.exe).parent)
     with open(said, "wb") as stdout, open(errors, "wb") as stderr:
         # A session of its own, as wine.py starts it.
         script = subprocess.Popen(["bash", str(RUN_IN_WINE), case.exe],
