@@ -11,7 +11,7 @@ from PIL import Image, ImageChops
 
 import driver
 from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
-from views import POLL_SECONDS
+from views import wait_grabbed
 from waits import wait_until
 
 YELLOW, GREY = (233, 211, 23), (105, 106, 103)
@@ -277,16 +277,8 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
     # Each look grabs the window's square alone; the last is kept.
     box = (origin[0], origin[1], origin[0] + side, origin[1] + side)
     beneath_window = beneath.crop(box)
-    last = []
-
-    def expected_picture():
-        last[:] = [screen.grab(box)]
-        return picture_checks(Look(last[0], (0, 0), scale), beneath_window, mode)
-    try:
-        wait_until("the window shows the %s view" % mode, expected_picture, 10, interval=POLL_SECONDS)
-    finally:
-        if last:
-            last[0].save(artifacts / (mode + ".png"))
+    wait_grabbed(screen, box, lambda image: picture_checks(Look(image, (0, 0), scale), beneath_window, mode),
+                 "the window shows the %s view" % mode, 10, keep=artifacts / (mode + ".png"))
     if mode in MOVING:
         # The README shows what the build draws: a change to the window
         # needs its pictures made again (README: "The window").

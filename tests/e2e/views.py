@@ -65,22 +65,27 @@ class View:
         return "; ".join(self.misses) if self.misses else "as wanted: %r" % self.counts
 
 
-def wait_view(screen, origin, wants, what, timeout, keep=None):
-    """Waits until the window at origin shows what wants; gives that View,
-    of an image of the window's square alone (its own origin (0, 0)). Each
-    look grabs only that square, with no file written; the last one is
-    saved to keep, a wait that fails included."""
-    box = (origin[0], origin[1], origin[0] + SIDE, origin[1] + SIDE)
+def wait_grabbed(screen, box, judge, what, timeout, keep=None):
+    """Waits until judge(image of the screen's box) gives a true value, and
+    gives it. Each look grabs only that box, with no file written; the last
+    image is saved to keep, a wait that fails included."""
     last = []
 
     def look():
-        last[:] = [View(screen.grab(box), (0, 0), wants)]
-        return last[0]
+        last[:] = [screen.grab(box)]
+        return judge(last[0])
     try:
         return wait_until(what, look, timeout, interval=POLL_SECONDS)
     finally:
         if keep is not None and last:
-            last[0].image.save(keep)
+            last[0].save(keep)
+
+
+def wait_view(screen, origin, wants, what, timeout, keep=None):
+    """Waits until the window at origin shows what wants; gives that View,
+    of an image of the window's square alone (its own origin (0, 0))."""
+    box = (origin[0], origin[1], origin[0] + SIDE, origin[1] + SIDE)
+    return wait_grabbed(screen, box, lambda image: View(image, (0, 0), wants), what, timeout, keep)
 
 
 def wait_finished_view(screen, origin, timeout=10):
