@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Usage (through tests/harness/wine.py): measure.sh ours|peer|floor EXE PACK
+# Usage (through tests/harness/wine.py): measure.sh ours|peer|floor EXE PACK [silent]
 # (BENCH_WATCH_S: seconds to wait for the finished view, default 30)
+#
+# silent (ours and the peer): the installer is started with /S, as Windows'
+# Active Setup starts our copy at an account's first logon, and shows no
+# window; the run is finished when the process ends with the twelve files in
+# place. Without it, the window is watched as below.
 #
 # One timed run in the fresh prefix and display wine.py gives. Wine is
 # brought up first, as on a desktop where the user double-clicks an
@@ -8,9 +13,9 @@
 # services, and a console program that waits on a pipe keeps them running
 # until the run ends. Then bench/out/xwatch starts the program and prints
 # paint_ms, done_ms, maxrss_kb, ... (see xwatch.c); this script prints them
-# on one line prefixed with the program's role.
+# on one line prefixed with the program's role and mode=window or silent.
 set -euo pipefail
-role=$1 exe=$2 pack=$3
+role=$1 exe=$2 pack=$3 mode=${4:-window}
 here=$(dirname "$(realpath "$0")")
 # Wine runs as its own account, which may not reach the checkout (one in a
 # home folder of mode 0700): it runs a copy in the run's folder.
@@ -66,27 +71,33 @@ done <"$pack/CONTENTS.txt"
 # NSIS dialog) and our disc's yellow, RGB(233,211,23).
 face=f5f5f5
 disc=e9d317
-case $role in
-ours)
+args=()
+case $mode-$role in
+window-ours)
     # First paint: a point of the yellow disc no control covers. Finished
     # view: all files in place and the progress bar gone, the disc showing
     # where only the bar was (left of the "once per user" label).
     watch=(-n Form1 -p "60,250,$disc" -d "70,188,$disc" "${files[@]}") ;;
-peer)
+window-peer)
     # First paint: the dialog's face below the "Show details" button.
     # Finished view: all files in place and the title "... Setup: Completed".
     watch=(-n "Tavrin Memories Setup" -p "200,150,$face" -t Completed "${files[@]}") ;;
-floor)
+window-floor)
     # First paint: the window's face. Finished: the program has ended.
     watch=(-n Floor -p "20,20,$face" -x) ;;
+silent-ours | silent-peer)
+    # No window to watch: finished when the process ends, all files in place.
+    # NSIS reads its switch only in capitals; ours takes any case.
+    watch=(-x "${files[@]}")
+    args=(/S) ;;
 *)
-    echo "measure.sh: unknown role $role" >&2
+    echo "measure.sh: no $mode run for $role" >&2
     exit 2 ;;
 esac
 
 # To a file, not a pipe: the program inherits xwatch's output.
-"$here/out/xwatch" -T "${BENCH_WATCH_S:-30}" "${watch[@]}" -- $QV_WINE_RUN "$QV_WINE" "$exe" \
+"$here/out/xwatch" -T "${BENCH_WATCH_S:-30}" "${watch[@]}" -- $QV_WINE_RUN "$QV_WINE" "$exe" "${args[@]}" \
     </dev/null >"$QV_RUN_DIR/watch.txt" 2>"$QV_RUN_DIR/watch.err" 8>&- || true
 exec 8>&-
 wait "$hold" 2>/dev/null || true
-echo "$role $(tr '\n' ' ' <"$QV_RUN_DIR/watch.txt")"
+echo "$role mode=$mode $(tr '\n' ' ' <"$QV_RUN_DIR/watch.txt")"

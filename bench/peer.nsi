@@ -7,6 +7,11 @@
 ; "... Setup: Completed" with its Close button: that title is its finished
 ; view, as "Finished!" is ours.
 ;
+; Started with /S (the bench's silent rows), it shows no page and runs the
+; section alone, into the same folders: NSIS allows /S unless a script says
+; otherwise (SilentInstall normal is its default), so nothing here is added
+; for it.
+;
 ; Built by run.sh with makensis -DPACK=<payload/pack> -DOUT=<exe> and
 ; -XTarget amd64-unicode or x86-unicode; compression is NSIS's default
 ; (zlib, each file on its own).

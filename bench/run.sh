@@ -39,6 +39,15 @@
 #          runs the exe in the pid it was started as, which xwatch shows
 #          by that pid's binary). It includes Wine's own DLLs, which the
 #          floor shows.
+#   silent ours and the peer started with /S (no window), x64 and x86 alike:
+#          process start to the process's end, seen at once through a
+#          pidfd, and its peak memory as above. A run counts when it ends by
+#          itself with exit code 0 and all 12 files in place. It is what an
+#          account's first logon after an /ALLUSERS registration waits for:
+#          Active Setup runs our copy with /S before the desktop shows.
+#          Neither installer pauses under /S; the floor, a window program,
+#          has no silent run. In each round the two silent runs follow the
+#          floor's, each in a fresh prefix with Wine already running.
 # The runs: the x64 programs in 64-bit prefixes (loader /usr/lib/wine/wine64)
 # and the x86 programs in 32-bit prefixes (QV_WINE_ARCH=win32, loader
 # /usr/lib/wine/wine), as on 32-bit Windows; start, run and memory are given
@@ -187,19 +196,28 @@ for i in $(seq "$runs"); do
         else
             wine_arch=win64 watch_s=30 limit_s=120
         fi
-        for role in ours peer floor; do
+        for job in "ours window" "peer window" "floor window" "ours silent" "peer silent"; do
+            read -r role mode <<<"$job"
+            # A window run counts with its paint and finished view; a silent
+            # one with its end (done_ms) and exit code 0.
+            if [ "$mode" = silent ]; then
+                good="$role mode=silent *done_ms=[0-9]* exit_code=0 *"
+            else
+                good="$role mode=window paint_ms=[0-9]*done_ms=[0-9]*"
+            fi
             for attempt in 1 2 3; do
                 line=$(BENCH_WATCH_S=$watch_s timeout "$limit_s" /usr/bin/python3 -B \
                     "$out/harness/wine.py" --kind "$wine_arch" -- bash "$bench/measure.sh" "$role" \
-                    "$(exe_of "$role" "$arch")" "$root/payload/pack" \
+                    "$(exe_of "$role" "$arch")" "$root/payload/pack" "$mode" \
                     </dev/null 2>>"$out/runs.err" | tail -n 1) || true
-                if [[ $line == "$role "*"paint_ms="[0-9]*"done_ms="[0-9]* ]]; then
+                # shellcheck disable=SC2053  # unquoted: $good is a pattern
+                if [[ $line == $good ]]; then
                     echo "$role arch=$arch ${line#"$role "}" >>"$out/results.txt"
                     break
                 fi
-                echo "$arch $role run $i attempt $attempt: ${line:-no output}" >>"$out/failed.txt"
+                echo "$arch $role $mode run $i attempt $attempt: ${line:-no output}" >>"$out/failed.txt"
             done
-            say "run $i/$runs $arch $role: ${line:-failed}"
+            say "run $i/$runs $arch $role $mode: ${line:-failed}"
         done
     done
 done

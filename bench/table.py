@@ -1,6 +1,6 @@
 """Prints the benchmark's Markdown table from bench/out/sizes.txt and
-bench/out/results.txt (one line per run: ROLE arch=x64|x86 key=value ...),
-see run.sh."""
+bench/out/results.txt (one line per run: ROLE arch=x64|x86 mode=window|silent
+key=value ...), see run.sh."""
 import statistics
 import sys
 
@@ -9,6 +9,10 @@ ROLES = ("ours", "peer", "floor")
 # bench that came before.
 ARCHES = ("x64", "x86")
 PAUSES_MS = {"ours": 1000 + 12 * 100, "peer": 0, "floor": 0}
+# The /S runs: the installers only; the floor has no silent run. A line
+# without mode= is from a bench that had window runs only.
+MODES = ("window", "silent")
+SILENT_ROLES = ("ours", "peer")
 
 
 def read_pairs(path):
@@ -22,15 +26,15 @@ def read_pairs(path):
 
 
 def read_runs(path):
-    """{arch: {role: [run, ...]}}"""
-    runs = {arch: {role: [] for role in ROLES} for arch in ARCHES}
+    """{mode: {arch: {role: [run, ...]}}}"""
+    runs = {mode: {arch: {role: [] for role in ROLES} for arch in ARCHES} for mode in MODES}
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.split()
             if not fields or fields[0] not in ROLES:
                 continue
             run = dict(field.split("=", 1) for field in fields[1:])
-            runs[run.get("arch", "x64")][fields[0]].append(run)
+            runs[run.get("mode", "window")][run.get("arch", "x64")][fields[0]].append(run)
     return runs
 
 
@@ -49,7 +53,8 @@ def ratio(a, b):
 
 def main():
     sizes = read_pairs(sys.argv[1])
-    runs = read_runs(sys.argv[2])
+    by_mode = read_runs(sys.argv[2])
+    runs, silent = by_mode["window"], by_mode["silent"]
     failed = open(sys.argv[3], encoding="utf-8").read().splitlines() if len(sys.argv) > 3 else []
     n = lambda key: int(sizes[key])
     all_runs = [run for arch in ARCHES for r in ROLES for run in runs[arch][r]]
@@ -83,9 +88,21 @@ def main():
                      f"pauses (ms)", run_ms))
         memory = [spread([int(run["maxrss_kb"]) / 1024 for run in a[r]], 1) for r in ROLES]
         rows.append((f"{label} Peak resident memory of the process (MiB)", memory))
+        q = silent[arch]
+        if not any(q.values()):
+            continue
+        silent_ms = [spread([float(run["done_ms"]) for run in q[r]]) for r in ROLES]
+        rows.append((f"{label} Silent: `/S` run, process start → exit (ms)", silent_ms))
+        silent_memory = [spread([int(run["maxrss_kb"]) / 1024 for run in q[r]], 1) for r in ROLES]
+        rows.append((f"{label} Silent: peak resident memory of the `/S` process (MiB)",
+                     silent_memory))
 
     counts = ", ".join(f"{arch} " + "/".join(str(len(runs[arch][r])) for r in ROLES)
                        for arch in ARCHES)
+    silent_runs = [run for arch in ARCHES for r in SILENT_ROLES for run in silent[arch][r]]
+    silent_counts = ", ".join(f"{arch} " + "/".join(str(len(silent[arch][r])) for r in SILENT_ROLES)
+                              for arch in ARCHES)
+    silent_counts = f"; silent runs (ours/peer): {silent_counts}" if silent_runs else ""
     if emulated:
         how_x86 = (f"x86 programs emulated (qemu-user: binfmt_misc qemu-i386 enabled, "
                    f"{sizes.get('x86_emulator') or 'interpreter not named'})")
@@ -93,7 +110,7 @@ def main():
         how_x86 = "x86 programs native 32-bit (no enabled qemu-i386 entry in binfmt_misc)"
     print(f"Benchmark of {sizes['date']}: {sizes['nproc']} × {sizes['cpu']}, "
           f"{sizes['wine']} on Xvfb, {sizes['nsis']} (makensis); {how_x86}; "
-          f"runs per program (ours/peer/floor): {counts}; load average "
+          f"runs per program (ours/peer/floor): {counts}{silent_counts}; load average "
           f"{sizes['load']} at the start of the runs, {sizes.get('load_end', '?')} at their end.")
     print()
     print("| Figure | Ours | Peer (NSIS) | Floor | Ours/peer | Ours/floor |")
@@ -140,6 +157,15 @@ def main():
           f"(Wine's DLLs included{', and the emulator for x86' if emulated else ''}); VmHWM, "
           f"sampled every tick until ours and the peer are killed, agrees within "
           f"{hwm_gap * 100:.1f} %.")
+    if silent_runs:
+        mapped = sum(int(run.get("mapped", 0)) for run in silent_runs)
+        print(f"- Silent rows: ours and the peer started with `/S`, from process start to the "
+              f"process's end (seen at once through a pidfd), counted when it ended by itself "
+              f"with exit code 0 and all 12 files in place; neither pauses under `/S`, and the "
+              f"floor has no silent run. At an account's first logon after an `/ALLUSERS` "
+              f"registration, Windows runs our copy this way before the desktop shows: the "
+              f"time row is what that logon waits for. Windows mapped on the display during "
+              f"the silent runs: {mapped}.")
     by_damage = sum(run.get("paint_seen") == "damage" for run in all_runs)
     if by_damage:
         print(f"- In {by_damage} run(s) the window was gone before its pixel could be read; "

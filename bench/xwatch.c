@@ -11,6 +11,9 @@
  *   -f PATH:SIZE   finished view: PATH exists with SIZE bytes (repeatable)
  *   -x             finished when the program ends by itself
  *   -T SECONDS     give up after this long (default 30)
+ * With -x, -n and -p may be left out: a program that shows no window (an
+ * installer's silent run) is finished when it ends, with the -f files in
+ * place; paint_ms is then -1.
  * XWATCH_DEBUG=1 in the environment logs every X event to stderr.
  *
  * Time zero is taken with CLOCK_MONOTONIC just before fork(). The watcher
@@ -34,7 +37,11 @@
  * Prints key=value lines: paint_ms, done_ms, maxrss_kb, hwm_kb, ended
  * (self|killed|timeout), paint_seen (pixel|damage), getimage_us (mean cost of one pixel read), tick_ms
  * (mean time between two wake-ups), exe (what the pid ran when the window
- * appeared, from /proc/PID/exe: shows which loader, or an emulator, ran it).
+ * appeared, from /proc/PID/exe: shows which loader, or an emulator, ran it;
+ * with no window watched, the last it ran before it ended), exit_code (the
+ * program's, or 128+N for signal N: a killed one is 137), mapped (top-level
+ * windows mapped while the program ran, whoever mapped them: 0 shows that a
+ * silent run showed nothing).
  */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -178,9 +185,10 @@ int main(int argc, char** argv)
         default: return 2;
         }
     }
-    if (optind >= argc || !win_name || !paint.set) {
+    if (optind >= argc || (win_name && !paint.set) || (!win_name && (paint.set || !done_on_exit))) {
         fprintf(stderr, "usage: xwatch -n NAME -p X,Y,RRGGBB [-d X,Y,RRGGBB] [-t TEXT] "
-                        "[-f PATH:SIZE]... [-x] [-T S] -- COMMAND ARGS...\n");
+                        "[-f PATH:SIZE]... [-x] [-T S] -- COMMAND ARGS...\n"
+                        "       xwatch -x [-f PATH:SIZE]... [-T S] -- COMMAND ARGS...\n");
         return 2;
     }
 
@@ -223,7 +231,7 @@ int main(int argc, char** argv)
     double paint_ms = -1, done_ms = -1, damage_ms = -1;
     int target_gone = 0, paint_by_damage = 0;
     long hwm = -1, ticks = 0;
-    int ended_self = 0;
+    int ended_self = 0, mapped = 0;
     double last_hwm = -1;
     int debug = getenv("XWATCH_DEBUG") != NULL;
     char exe[256] = "?";
@@ -232,7 +240,9 @@ int main(int argc, char** argv)
         while (XPending(dpy)) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (ev.type == MapNotify && !target) {
+            if (ev.type == MapNotify && ev.xmap.event == root)
+                mapped++;
+            if (ev.type == MapNotify && !target && win_name) {
                 Window w = ev.xmap.window;
                 if (name_has(w, win_name, 1)) {
                     XWindowAttributes at;
@@ -261,7 +271,7 @@ int main(int argc, char** argv)
             } else if (ev.type == ConfigureNotify && ev.xconfigure.window == target) {
                 wx = ev.xconfigure.x + ev.xconfigure.border_width;
                 wy = ev.xconfigure.y + ev.xconfigure.border_width;
-            } else if (ev.type == PropertyNotify && !target) {
+            } else if (ev.type == PropertyNotify && !target && win_name) {
                 /* A name set after mapping. */
                 Window w = ev.xproperty.window;
                 XWindowAttributes at;
@@ -298,6 +308,15 @@ int main(int argc, char** argv)
             long h = read_hwm_kb(pid);
             if (h > hwm) hwm = h;
             last_hwm = t;
+            /* With no window to mark the moment, what the pid runs is read
+               while it runs; a read that fails (it just ended) keeps the
+               last one. */
+            if (!win_name) {
+                char now_exe[sizeof exe];
+                read_exe(pid, now_exe, sizeof now_exe);
+                if (strcmp(now_exe, "?") != 0)
+                    strcpy(exe, now_exe);
+            }
         }
         if (target && paint_ms < 0) {
             if (!target_gone) {
@@ -312,7 +331,7 @@ int main(int argc, char** argv)
                 paint_by_damage = 1;
             }
         }
-        if (paint_ms >= 0 && done_ms < 0) {
+        if ((paint_ms >= 0 || !win_name) && done_ms < 0) {
             int ok = 1;
             if (nfiles && !files_ready(files, nfiles)) ok = 0;
             if (ok && done_px.set && read_pixel(wx + done_px.x, wy + done_px.y) != done_px.rgb) ok = 0;
@@ -323,7 +342,8 @@ int main(int argc, char** argv)
         }
         if (exited) {
             ended_self = 1;
-            if (done_on_exit && paint_ms >= 0 && done_ms < 0 && (!nfiles || files_ready(files, nfiles)))
+            if (done_on_exit && (paint_ms >= 0 || !win_name) && done_ms < 0
+                && (!nfiles || files_ready(files, nfiles)))
                 done_ms = t - t0;
             break;
         }
@@ -342,10 +362,12 @@ int main(int argc, char** argv)
     int status;
     struct rusage ru;
     while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
+    int exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
+                  : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     printf("paint_ms=%.3f\ndone_ms=%.3f\nmaxrss_kb=%ld\nhwm_kb=%ld\nended=%s\n"
-           "paint_seen=%s\ngetimage_us=%.1f\ntick_ms=%.3f\nexe=%s\n",
+           "paint_seen=%s\ngetimage_us=%.1f\ntick_ms=%.3f\nexe=%s\nexit_code=%d\nmapped=%d\n",
            paint_ms, done_ms, ru.ru_maxrss, hwm, ended, paint_by_damage ? "damage" : "pixel",
            getimage_us,
-           ticks ? elapsed / ticks : 0.0, exe);
+           ticks ? elapsed / ticks : 0.0, exe, exit_code, mapped);
     return done_ms >= 0 ? 0 : 1;
 }
