@@ -22,6 +22,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness
 # failure shows both sides. This must come before they are first imported.
 pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client", "all_accounts")
 
+import all_accounts  # noqa: E402
 import driver  # noqa: E402
 import evidence  # noqa: E402
 import probe_client  # noqa: E402
@@ -140,6 +141,12 @@ def log_file(wine):
     path.parent.mkdir()
     wine.give(path.parent)
     return path
+
+
+@pytest.fixture
+def machine(wine, installer_exe, artifacts):
+    """The copy's place and registration of the installer under test."""
+    return all_accounts.Machine(wine, installer_exe, artifacts)
 
 
 @pytest.fixture
