@@ -41,6 +41,7 @@ OPTIONS = {
     "close_at_birth": "the hook DLL that closes the installer's window as it is made, staged",
     "uncaught": "the program that stops on an error nothing catches",
     "x64_installer": "the 64-bit installer the 32-bit one must look like",
+    "x86_installer": "the 32-bit lane's installer, for the 64-bit lane's cases that take both builds",
     "sign_script": "the build's signing script",
     "work": "a folder in the build tree for a test's own files",
     "toolchain": "the lane build's toolchain file",
