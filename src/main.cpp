@@ -2,6 +2,8 @@
 #include "components/AccountRights.h"
 #include "components/Application.h"
 #include "components/CodePages.h"
+#include "components/Desktop.h"
+#include "components/Elevation.h"
 #include "components/Exceptions.h"
 #include "components/Handles.h"
 #include "components/InstallLog.h"
@@ -15,9 +17,11 @@
 #include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
 #include "rules/FileVersion.h"
+#include "rules/RunPlan.h"
 
 #include <shellapi.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,50 +104,153 @@ int Install(bool windowed)
     return exitCode;
 }
 
-// /ALLUSERS, with or without /REMOVE: an administrator's only, checked
-// before anything is written.
-int ForAllAccounts(bool remove)
+// What a run did, for the log's last line.
+struct RunResult {
+    int exitCode;
+    rules::RunKind kind;
+};
+
+std::wstring FullPath(const std::wstring& path)
 {
-    try {
-        if (!RunsAsAdministrator()) {
-            ReportAtStart(std::string(rules::kNeedsAdministratorText));
-            return rules::kNeedsAdministrator;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        // The system cannot say: the path as given, which the log opened.
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
         }
-        if (remove)
-            RemoveForAllAccounts();
-        else
-            RegisterForAllAccounts(ProgramVersion());
-    } catch (const std::exception& error) {
-        ReportAtStart(error.what());
-        return rules::kRunStopped;
+        full.resize(length);
     }
-    if (remove) {
-        Application().ShowBox(rules::kAllAccountsRemovedText, MB_ICONINFORMATION);
-        return rules::kInstalled;
-    }
-    // This account now, as every other one will get it at its logon.
+}
+
+// This account's pack after the registration, as every other account will
+// get it at its logon.
+RunResult InstallThisAccountToo()
+{
     const int exitCode = Install(false);
     if (exitCode == rules::kInstalled || exitCode == rules::kPageKept)
         Application().ShowBox(rules::kAllAccountsInstalledText, MB_ICONINFORMATION);
-    return exitCode;
+    return {exitCode, rules::RunKind::Install};
 }
 
-// The installer's own file first: a damaged download installs nothing, and
-// neither does a file that cannot be read, which is told as what it is.
-int CheckAndRun(const rules::RunOptions& options)
+RunResult Register(const TProgramFile& own, const rules::RunPlan& plan, const std::string& accountName)
 {
     try {
-        if (!OwnFileIsIntact()) {
+        RegisterForAllAccounts(own, ProgramVersion());
+    } catch (const std::exception& error) {
+        ReportAtStart(error.what());
+        return {rules::kRunStopped, plan.installAccount ? rules::RunKind::Install : rules::RunKind::Register};
+    }
+    if (plan.accountSkipped)
+        InstallLog().Write({"skipped this account: ", accountName,
+                            " is a service account; every person's account gets the pack at its next logon"});
+    if (!plan.installAccount)
+        return {rules::kInstalled, rules::RunKind::Register};
+    return InstallThisAccountToo();
+}
+
+RunResult Remove(TProgramFile& own)
+{
+    std::optional<std::wstring> aside;
+    try {
+        aside = RemoveForAllAccounts(own);
+    } catch (const std::exception& error) {
+        ReportAtStart(error.what());
+        return {rules::kRunStopped, rules::RunKind::Remove};
+    }
+    Application().ShowBox(aside ? rules::RemovedAtRestartText(WideToUtf8(*aside))
+                                : std::string(rules::kAllAccountsRemovedText),
+                          MB_ICONINFORMATION);
+    return {rules::kInstalled, rules::RunKind::Remove};
+}
+
+// The machine's part through the UAC prompt, in a run of its own that shows
+// its own errors; this account's part here, with this process's own token,
+// in the profile of the person who started it, whoever typed the
+// administrator's password.
+RunResult Elevate(const TProgramFile& own, const rules::RunOptions& options, const rules::RunPlan& plan)
+{
+    const rules::RunKind kind = options.remove ? rules::RunKind::Remove : rules::RunKind::Install;
+    const std::string fullLogPath =
+        options.logPath.empty() ? "" : WideToUtf8(FullPath(Utf8ToWide(options.logPath)));
+    const std::string arguments = rules::ElevatedArguments(options, fullLogPath);
+    InstallLog().Write({"elevating: \"", WideToUtf8(own.Path()), "\" ", arguments});
+    std::optional<unsigned long> elevatedExitCode;
+    try {
+        elevatedExitCode = RunElevated(own.Path(), Utf8ToWide(arguments));
+    } catch (const std::exception& error) {
+        ReportAtStart(error.what());
+        return {rules::kRunStopped, kind};
+    }
+    if (!elevatedExitCode) {
+        InstallLog().Write({"elevation declined"});
+        ReportAtStart(std::string(rules::kNeedsAdministratorText));
+        return {rules::kNeedsAdministrator, kind};
+    }
+    InstallLog().Write({"elevated run ended: exit code ", std::to_string(*elevatedExitCode)});
+    // That run has said what went wrong, or the removal's end.
+    if (*elevatedExitCode != rules::kInstalled || options.remove)
+        return {static_cast<int>(*elevatedExitCode), kind};
+    if (!plan.installAccount)
+        return {rules::kInstalled, rules::RunKind::Register};
+    return InstallThisAccountToo();
+}
+
+// The installer's own file first, held for the whole run: a damaged
+// download installs nothing, and neither does a file that cannot be read,
+// which is told as what it is. Then who runs it, and where: that decides
+// what the run may do before anything is written.
+RunResult CheckAndRun(const rules::RunOptions& options, bool desktopVisible)
+{
+    const rules::RunKind plainKind = !options.allAccounts ? rules::RunKind::Install
+                                     : options.remove     ? rules::RunKind::Remove
+                                     : options.machinePart ? rules::RunKind::Register
+                                                           : rules::RunKind::Install;
+    std::optional<TProgramFile> own;
+    try {
+        own.emplace(OwnFilePath());
+        if (!own->IsIntact()) {
             ReportAtStart(std::string(rules::kDamagedInstallerText));
-            return rules::kDamagedInstaller;
+            return {rules::kDamagedInstaller, plainKind};
         }
     } catch (const ESystemError& error) {
         ReportAtStart(error.what());
-        return rules::kRunStopped;
+        return {rules::kRunStopped, plainKind};
     }
-    if (options.allAccounts)
-        return ForAllAccounts(options.remove);
-    return Install(!options.silent);
+    rules::RunSituation situation;
+    situation.desktopVisible = desktopVisible;
+    std::string accountName;
+    try {
+        const TokenAccount account = ProcessAccount();
+        InstallLog().Write({"account: ", account.name, ", token: ", rules::ElevationName(account.elevation)});
+        accountName = account.name;
+        situation.serviceAccount = account.service;
+        situation.administrator = options.allAccounts && RunsAsAdministrator();
+    } catch (const std::exception& error) {
+        ReportAtStart(error.what());
+        return {rules::kRunStopped, plainKind};
+    }
+    const rules::RunPlan plan = rules::PlanRun(options, situation);
+    switch (plan.step) {
+    case rules::Step::InstallAccount:
+        return {Install(!plan.quiet), rules::RunKind::Install};
+    case rules::Step::NeedsPersonAccount:
+        ReportAtStart(std::string(rules::kNeedsPersonAccountText));
+        return {rules::kNeedsPersonAccount, rules::RunKind::Install};
+    case rules::Step::NeedsAdministrator:
+        ReportAtStart(std::string(rules::kNeedsAdministratorText));
+        return {rules::kNeedsAdministrator, plainKind};
+    case rules::Step::Register:
+        return Register(*own, plan, accountName);
+    case rules::Step::Remove:
+        return Remove(*own);
+    case rules::Step::Elevate:
+        return Elevate(*own, options, plan);
+    }
+    return {rules::kRunStopped, plainKind};
 }
 
 }  // namespace
@@ -154,7 +261,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Application().SetTitle(kProgramTitle);
     const std::vector<std::string> arguments = Arguments();
     const rules::RunOptions options = rules::ParseCommandLine(arguments);
-    if (options.silent)
+    // Where nobody can see a box, nobody can answer it either.
+    std::string whyNotVisible;
+    const bool desktopVisible = DesktopIsVisible(whyNotVisible);
+    if (options.silent || !desktopVisible)
         Application().SetSilent();
     const std::string problem = rules::CommandLineProblem(options);
     if (options.usage || !problem.empty()) {
@@ -172,8 +282,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const std::string version = ProgramVersion();
     InstallLog().Write(
         {"start: version ", version.empty() ? "(no version)" : version, ", arguments: ", Joined(arguments)});
-    const int exitCode = CheckAndRun(options);
-    InstallLog().Write({"end: exit code ", std::to_string(exitCode), " (",
-                        rules::ExitCodeOutcome(exitCode, options.allAccounts && options.remove), ")"});
-    return exitCode;
+    if (!desktopVisible) {
+        if (!whyNotVisible.empty())
+            InstallLog().Write({"window station unreadable: ", whyNotVisible});
+        InstallLog().Write({"no visible desktop: no window and no box, as with /S"});
+    }
+    const RunResult result = CheckAndRun(options, desktopVisible);
+    InstallLog().Write({"end: exit code ", std::to_string(result.exitCode), " (",
+                        rules::ExitCodeOutcome(result.exitCode, result.kind), ")"});
+    return result.exitCode;
 }

@@ -4,59 +4,84 @@
 #include "../components/Exceptions.h"
 #include "../components/InstallLog.h"
 #include "../components/Integrity.h"
-#include "../components/Streams.h"
 #include "../rules/AllAccounts.h"
 #include "../rules/ErrorTexts.h"
 
+#include <string>
+
 namespace {
 
-// A copy that is not whole must not stay for a logon to run. What the
-// deletion did goes to the log; the error that called for it is reported.
-void DeleteBadCopy(const std::wstring& target)
+// The copy is written beside its place under a name of this run's own, and
+// takes the place only once it is whole and checked: a copy that fails
+// leaves the one there, which the registration still names, as it was.
+std::wstring NewCopyName(const std::wstring& target)
 {
-    const std::string path = WideToUtf8(target);
-    if (::DeleteFileW(target.c_str()))
-        InstallLog().Write({"copy deleted: ", path});
-    else
-        InstallLog().Write({"copy not deleted: ", path, ": ", SystemText(::GetLastError())});
+    return target + Utf8ToWide("." + std::to_string(::GetCurrentProcessId()) + ".new");
 }
 
-void CopyData(const std::wstring& source, const std::wstring& target)
+ESystemError CopyFailed(const std::wstring& target, unsigned long code)
 {
-    TProgramFileReader from(source);
-    TFileStream to(target);
-    try {
-        for (std::string_view chunk = from.Next(); !chunk.empty(); chunk = from.Next()) {
-            if (!to.Write(chunk.data(), chunk.size()))
-                throw EWriteError(std::string(rules::kStreamWriteErrorText));
-        }
-        // A write the system delayed can still fail at the close.
-        if (!to.Close())
+    return ESystemError(code, [&](const std::string& reason) {
+        return rules::CopyErrorText(WideToUtf8(target), reason);
+    });
+}
+
+// What the deletion did goes to the log; the error that called for it is
+// reported.
+void DeleteNewCopy(const std::wstring& file)
+{
+    const std::string path = WideToUtf8(file);
+    if (::DeleteFileW(file.c_str()))
+        InstallLog().Write({"unfinished copy deleted: ", path});
+    else
+        InstallLog().Write({"unfinished copy not deleted: ", path, ": ", SystemText(::GetLastError())});
+}
+
+// Writes, flushes and checks the new copy through one handle that nobody
+// else may open meanwhile.
+void WriteNewCopy(const TProgramFile& source, const std::wstring& file, const std::wstring& target)
+{
+    const UniqueFile to(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!to)
+        throw CopyFailed(target, ::GetLastError());
+    TChunkReader from(source.Handle(), source.Path());
+    for (std::string_view chunk = from.Next(); !chunk.empty(); chunk = from.Next()) {
+        DWORD written = 0;
+        if (!::WriteFile(to.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr))
+            throw CopyFailed(target, ::GetLastError());
+        if (written != chunk.size())
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
-    } catch (const std::exception&) {
-        to.Close();
-        DeleteBadCopy(target);
-        throw;
     }
+    // On the disk before it takes the old copy's place: a write the
+    // system delayed can still fail here.
+    if (!::FlushFileBuffers(to.get()))
+        throw CopyFailed(target, ::GetLastError());
+    bool intact = false;
+    try {
+        intact = HoldsItsChecksum(to.get(), file);
+    } catch (const ESystemError& error) {
+        throw CopyFailed(target, error.Code());
+    }
+    if (!intact)
+        throw Exception(rules::DamagedCopyText(WideToUtf8(target)));
 }
 
 }  // namespace
 
-void CopyChecked(const std::wstring& source, const std::wstring& target)
+void CopyChecked(const TProgramFile& source, const std::wstring& target)
 {
-    CopyData(source, target);
-    bool intact = false;
+    const std::wstring file = NewCopyName(target);
     try {
-        intact = FileIsIntact(target);
-    } catch (const ESystemError& error) {
-        DeleteBadCopy(target);
-        throw ESystemError(error.Code(), [&](const std::string& reason) {
-            return rules::CopyErrorText(WideToUtf8(target), reason);
-        });
-    }
-    if (!intact) {
-        DeleteBadCopy(target);
-        throw Exception(rules::DamagedCopyText(WideToUtf8(target)));
+        WriteNewCopy(source, file, target);
+        if (!::MoveFileExW(file.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw CopyFailed(target, ::GetLastError());
+    } catch (const std::exception&) {
+        // Nothing of a copy that never became one stays; a file never made
+        // is no error.
+        if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            DeleteNewCopy(file);
+        throw;
     }
     InstallLog().Write({"copy written: ", WideToUtf8(target)});
 }

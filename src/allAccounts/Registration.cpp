@@ -2,16 +2,20 @@
 
 #include "../components/CodePages.h"
 #include "../components/Exceptions.h"
+#include "../components/Folders.h"
 #include "../components/InstallLog.h"
 #include "../components/Integrity.h"
 #include "../components/Registry.h"
-#include "../components/Folders.h"
 #include "../rules/AllAccounts.h"
 #include "../rules/Paths.h"
 
 #include <shlobj.h>
 
+#include <vector>
+
 namespace {
+
+const std::string kComponentKey(rules::kActiveSetupComponentKey);
 
 CopyPlace TheCopyPlace()
 {
@@ -19,6 +23,28 @@ CopyPlace TheCopyPlace()
     if (programFiles.empty())
         throw Exception(std::string(rules::kNoProgramFilesFolderText));
     return CopyPlaceUnder(programFiles);
+}
+
+// Every program files folder a build of ours may have put its copy in: the
+// one this process sees, the 32-bit one, and the 64-bit one, which a 32-bit
+// process learns only from the machine's own record of it.
+std::vector<std::string> ProgramFilesFolders()
+{
+    std::vector<std::string> folders;
+    for (int folder : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86})
+        folders.push_back(WideToUtf8(SpecialFolderPath(folder)));
+    const std::string windowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    for (const char* value : {"ProgramFilesDir", "ProgramW6432Dir", "ProgramFilesDir (x86)"}) {
+        if (const std::optional<std::string> folder = TMachineKey::ReadString(windowsKey, value))
+            folders.push_back(*folder);
+    }
+    return folders;
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 void CreateFolder(const std::wstring& folder)
@@ -50,6 +76,89 @@ void DeleteIfThere(const std::wstring& item, bool folder, std::string_view what)
     throw ESystemError(reason, [&](const std::string& text) { return rules::DeleteErrorText(path, text); });
 }
 
+void DeleteCopyAndFolders(const std::wstring& copy)
+{
+    const std::wstring folder = FolderOf(copy);
+    DeleteIfThere(copy, false, "copy");
+    DeleteIfThere(folder, true, "folder");
+    DeleteIfThere(FolderOf(folder), true, "folder");
+}
+
+// At the next restart, before anything runs; in the order asked. A folder
+// that is not empty by then stays.
+void DeleteAtRestart(const std::wstring& item, std::string_view logged)
+{
+    if (!::MoveFileExW(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        throw ESystemError([&](const std::string& text) { return rules::DeleteErrorText(WideToUtf8(item), text); });
+    InstallLog().Write({logged, WideToUtf8(item)});
+}
+
+// The copy of a program that runs cannot be deleted, but it can be renamed
+// once we let it go: it goes aside, where no later copy lands, and the
+// system deletes it and then its folders, if empty by then, at the restart.
+std::wstring DeleteRunningCopy(TProgramFile& own, const std::wstring& copy)
+{
+    own.Release();
+    const std::wstring aside =
+        Utf8ToWide(rules::AsideName(WideToUtf8(copy), static_cast<unsigned long>(::GetCurrentProcessId())));
+    if (!::MoveFileExW(copy.c_str(), aside.c_str(), 0))
+        throw ESystemError([&](const std::string& text) { return rules::DeleteErrorText(WideToUtf8(copy), text); });
+    DeleteAtRestart(aside, "copy to be deleted at the next restart: ");
+    const std::wstring folder = FolderOf(copy);
+    DeleteAtRestart(folder, "folder to be deleted at the next restart if empty then: ");
+    DeleteAtRestart(FolderOf(folder), "folder to be deleted at the next restart if empty then: ");
+    return aside;
+}
+
+// The copy the registration there names, when it is one of ours.
+std::optional<std::wstring> RegisteredCopyPath(const std::optional<std::string>& stubPath)
+{
+    if (!stubPath)
+        return std::nullopt;
+    const std::optional<std::string> copy = rules::CopyNamedByStubPath(*stubPath, ProgramFilesFolders());
+    if (!copy)
+        return std::nullopt;
+    return Utf8ToWide(*copy);
+}
+
+rules::RegisteredCopy CompareWithRegisteredCopy(const TProgramFile& own, const std::wstring& copy)
+{
+    if (::GetFileAttributesW(copy.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD reason = ::GetLastError();
+        if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
+            return rules::RegisteredCopy::Missing;
+    }
+    return own.SameBytesAs(copy) ? rules::RegisteredCopy::Same : rules::RegisteredCopy::Other;
+}
+
+// Refuses a registration the accounts that have the registered one would
+// never run.
+void CheckAgainstRegistered(const TProgramFile& own, const rules::VersionNumbers& version,
+                            const std::wstring& ownPlace)
+{
+    const std::optional<std::string> registeredText = TMachineKey::ReadString(kComponentKey, "Version");
+    std::optional<rules::VersionNumbers> registered;
+    if (registeredText) {
+        registered = rules::ParseVersion(*registeredText);
+        if (!registered)
+            InstallLog().Write({"registered version not understood, registering over it: ", *registeredText});
+    }
+    rules::RegisteredCopy copy = rules::RegisteredCopy::Missing;
+    if (registered && *registered == version) {
+        const std::optional<std::wstring> named =
+            RegisteredCopyPath(TMachineKey::ReadString(kComponentKey, "StubPath"));
+        copy = CompareWithRegisteredCopy(own, named.value_or(ownPlace));
+    }
+    switch (rules::JudgeRegistration(version, registered, copy)) {
+    case rules::RegistrationVerdict::NewerRegistered:
+        throw Exception(rules::NewerRegisteredText(*registered));
+    case rules::RegistrationVerdict::SameVersionOtherContents:
+        throw Exception(rules::SameVersionOtherContentsText(version));
+    case rules::RegistrationVerdict::Register:
+        break;
+    }
+}
+
 }  // namespace
 
 CopyPlace CopyPlaceUnder(const std::wstring& programFiles)
@@ -61,36 +170,60 @@ CopyPlace CopyPlaceUnder(const std::wstring& programFiles)
     return place;
 }
 
-void RegisterForAllAccounts(const std::string& fileVersion)
+void RegisterForAllAccounts(const TProgramFile& own, const std::string& fileVersion)
 {
-    if (fileVersion.empty())
+    const std::optional<rules::VersionNumbers> version = rules::ParseVersion(fileVersion);
+    if (!version)
         throw Exception(std::string(rules::kNoVersionText));
     const CopyPlace place = TheCopyPlace();
-    CreateFolder(place.companionFolder);
-    CreateFolder(place.folder);
-    CopyChecked(OwnFilePath(), place.file);
+    CheckAgainstRegistered(own, *version, place.file);
+    // The other build's copy, which our registration replaces.
+    const std::optional<std::wstring> previous =
+        RegisteredCopyPath(TMachineKey::ReadString(kComponentKey, "StubPath"));
+    if (own.IsFile(place.file)) {
+        InstallLog().Write({"copy in place: ", WideToUtf8(place.file), " is this program"});
+    } else {
+        CreateFolder(place.companionFolder);
+        CreateFolder(place.folder);
+        CopyChecked(own, place.file);
+    }
     const std::string stubPath = rules::StubPathFor(WideToUtf8(place.file));
-    const std::string version = rules::ActiveSetupVersion(fileVersion);
-    const std::string componentKey(rules::kActiveSetupComponentKey);
-    TMachineKey key = TMachineKey::Create(componentKey);
+    const std::string activeSetupVersion = rules::ActiveSetupVersion(fileVersion);
+    TMachineKey key = TMachineKey::Create(kComponentKey);
     key.WriteString("", std::string(rules::kPackName));
     key.WriteString("StubPath", stubPath);
-    key.WriteString("Version", version);
+    key.WriteString("Version", activeSetupVersion);
     key.WriteDword("IsInstalled", 1);
-    InstallLog().Write({"registered: HKEY_LOCAL_MACHINE\\", componentKey, ", version ", version, ", runs ", stubPath});
+    InstallLog().Write(
+        {"registered: HKEY_LOCAL_MACHINE\\", kComponentKey, ", version ", activeSetupVersion, ", runs ", stubPath});
+    if (previous && ::lstrcmpiW(previous->c_str(), place.file.c_str()) != 0 && !own.IsFile(*previous))
+        DeleteCopyAndFolders(*previous);
 }
 
-void RemoveForAllAccounts()
+std::optional<std::wstring> RemoveForAllAccounts(TProgramFile& own)
 {
+    // Read before the key goes: the copy may be the other build's.
+    const std::optional<std::string> stubPath = TMachineKey::ReadString(kComponentKey, "StubPath");
     // The registration first: no logon may start a copy that is going.
-    const std::string componentKey(rules::kActiveSetupComponentKey);
-    const std::string key = "HKEY_LOCAL_MACHINE\\" + componentKey;
-    if (TMachineKey::Delete(componentKey))
+    const std::string key = "HKEY_LOCAL_MACHINE\\" + kComponentKey;
+    if (TMachineKey::Delete(kComponentKey))
         InstallLog().Write({"registration deleted: ", key});
     else
         InstallLog().Write({"registration already absent: ", key});
-    const CopyPlace place = TheCopyPlace();
-    DeleteIfThere(place.file, false, "copy");
-    DeleteIfThere(place.folder, true, "folder");
-    DeleteIfThere(place.companionFolder, true, "folder");
+    std::wstring copy;
+    if (stubPath) {
+        const std::optional<std::wstring> named = RegisteredCopyPath(stubPath);
+        if (!named) {
+            InstallLog().Write({"copy left alone, not in this program's place: ", *stubPath});
+            return std::nullopt;
+        }
+        copy = *named;
+    } else {
+        // Nothing registered: what an earlier run may have left in our place.
+        copy = TheCopyPlace().file;
+    }
+    if (own.IsFile(copy))
+        return DeleteRunningCopy(own, copy);
+    DeleteCopyAndFolders(copy);
+    return std::nullopt;
 }

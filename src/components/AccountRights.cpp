@@ -1,11 +1,16 @@
 #include "AccountRights.h"
 
 #include "../rules/AllAccounts.h"
+#include "../rules/RunPlan.h"
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "Handles.h"
 
+#include <sddl.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,7 +63,59 @@ bool InAdministratorsGroup(HANDLE token)
     return member != FALSE;
 }
 
+UniqueKernelObject OwnToken(DWORD access)
+{
+    HANDLE opened = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), access, &opened))
+        throw RightsUnreadable();
+    return UniqueKernelObject(opened);
+}
+
+// The account's name where the system knows one; a SID without one (an
+// account deleted since) is named by the SID.
+std::string NameOf(PSID sid, const std::string& sidText)
+{
+    DWORD nameSize = 0;
+    DWORD domainSize = 0;
+    SID_NAME_USE use{};
+    ::LookupAccountSidW(nullptr, sid, nullptr, &nameSize, nullptr, &domainSize, &use);
+    if (nameSize == 0)
+        return sidText;
+    std::wstring name(nameSize, L'\0');
+    std::wstring domain(domainSize + 1, L'\0');
+    if (!::LookupAccountSidW(nullptr, sid, name.data(), &nameSize, domain.data(), &domainSize, &use))
+        return sidText;
+    name.resize(nameSize);
+    domain.resize(domainSize);
+    return WideToUtf8(domain.empty() ? name : domain + L"\\" + name);
+}
+
 }  // namespace
+
+TokenAccount AccountOf(HANDLE token)
+{
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size ? size : 1);
+    if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+        throw RightsUnreadable();
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text))
+        throw RightsUnreadable();
+    const LocalMemory<wchar_t> owned(text);
+    TokenAccount account;
+    account.sid = WideToUtf8(text);
+    account.name = NameOf(sid, account.sid);
+    account.elevation = ElevationOf(token);
+    account.service = rules::IsServiceAccountSid(account.sid);
+    return account;
+}
+
+TokenAccount ProcessAccount()
+{
+    return AccountOf(OwnToken(TOKEN_QUERY).get());
+}
 
 bool TokenCountsAsAdministrator(HANDLE token)
 {
@@ -67,9 +124,5 @@ bool TokenCountsAsAdministrator(HANDLE token)
 
 bool RunsAsAdministrator()
 {
-    HANDLE opened = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &opened))
-        throw RightsUnreadable();
-    const UniqueKernelObject token(opened);
-    return TokenCountsAsAdministrator(token.get());
+    return TokenCountsAsAdministrator(OwnToken(TOKEN_QUERY | TOKEN_DUPLICATE).get());
 }

@@ -25,6 +25,11 @@ ESystemError WriteFailed(LONG code, const std::string& path)
     return ESystemError(code, [&](const std::string& reason) { return rules::RegistryWriteErrorText(path, reason); });
 }
 
+ESystemError ReadFailed(LONG code, const std::string& path)
+{
+    return ESystemError(code, [&](const std::string& reason) { return rules::RegistryReadErrorText(path, reason); });
+}
+
 }  // namespace
 
 TMachineKey TMachineKey::Create(const std::string& path)
@@ -70,4 +75,42 @@ bool TMachineKey::Delete(const std::string& path)
             return rules::RegistryDeleteErrorText(path, reason);
         });
     return true;
+}
+
+std::optional<std::string> TMachineKey::ReadString(const std::string& path, const std::string& name)
+{
+    HKEY opened = nullptr;
+    LONG result =
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(path).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened);
+    if (result == ERROR_FILE_NOT_FOUND)
+        return std::nullopt;
+    if (result != ERROR_SUCCESS)
+        throw ReadFailed(result, path);
+    const UniqueRegistryKey key(opened);
+    const std::wstring wideName = Utf8ToWide(name);
+    const wchar_t* valueName = name.empty() ? nullptr : wideName.c_str();
+    for (;;) {
+        DWORD type = 0;
+        DWORD size = 0;
+        result = ::RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size);
+        if (result == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        if (result != ERROR_SUCCESS)
+            throw ReadFailed(result, path);
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            return std::nullopt;
+        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+        DWORD got = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        result = ::RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &got);
+        // Changed in between: read again at its new size.
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            throw ReadFailed(result, path);
+        // A stored string need not end with its null.
+        value.resize(got / sizeof(wchar_t));
+        while (!value.empty() && value.back() == L'\0')
+            value.pop_back();
+        return WideToUtf8(value);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "Handles.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,10 @@ public:
     // Deletes the key (which must have no subkeys) with its values; false
     // when there was none.
     static bool Delete(const std::string& path);
+
+    // A string value of the key; nothing when the key or the value is not
+    // there, or the value is not a string.
+    static std::optional<std::string> ReadString(const std::string& path, const std::string& name);
 
 private:
     TMachineKey(UniqueRegistryKey key, std::string path) : key_(std::move(key)), path_(std::move(path)) {}

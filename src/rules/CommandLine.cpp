@@ -1,38 +1,25 @@
 #include "CommandLine.h"
 
-#include <cctype>
+#include "AsciiCase.h"
 
 namespace rules {
-
-namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 RunOptions ParseCommandLine(const std::vector<std::string>& arguments)
 {
     RunOptions options;
     constexpr std::string_view kLog = "/LOG=";
     for (const std::string& argument : arguments) {
-        if (SameIgnoringCase(argument, "/S"))
+        if (SameIgnoringAsciiCase(argument, "/S"))
             options.silent = true;
         else if (argument == "/?")
             options.usage = true;
-        else if (SameIgnoringCase(argument, "/ALLUSERS"))
+        else if (SameIgnoringAsciiCase(argument, "/ALLUSERS"))
             options.allAccounts = true;
-        else if (SameIgnoringCase(argument, "/REMOVE"))
+        else if (SameIgnoringAsciiCase(argument, "/REMOVE"))
             options.remove = true;
-        else if (argument.size() > kLog.size() && SameIgnoringCase(argument.substr(0, kLog.size()), kLog))
+        else if (SameIgnoringAsciiCase(argument, "/MACHINEPART"))
+            options.machinePart = true;
+        else if (argument.size() > kLog.size() && SameIgnoringAsciiCase(argument.substr(0, kLog.size()), kLog))
             options.logPath = argument.substr(kLog.size());
         else if (options.unknown.empty())
             options.unknown = argument;
@@ -46,6 +33,8 @@ std::string CommandLineProblem(const RunOptions& options)
         return "Unknown option: " + options.unknown;
     if (options.remove && !options.allAccounts)
         return "/REMOVE goes only with /ALLUSERS";
+    if (options.machinePart && !options.allAccounts)
+        return "/MACHINEPART goes only with /ALLUSERS";
     return "";
 }
 
@@ -63,7 +52,8 @@ std::string UsageText()
            "Exit codes: 0 installed (or removed); 1 the run stopped on an error; "
            "2 bad command line or log file; 3 unexpected error; 4 damaged installer; "
            "5 installed, but a list page could not be deleted; "
-           "6 /ALLUSERS needs administrator rights.";
+           "6 /ALLUSERS needs administrator rights; "
+           "7 a service account has no person to install for.";
 }
 
 }  // namespace rules

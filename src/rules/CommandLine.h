@@ -11,6 +11,9 @@ struct RunOptions {
     bool usage = false;        // /?: the usage text, nothing installed
     bool allAccounts = false;  // /ALLUSERS: every account, through Active Setup
     bool remove = false;       // /REMOVE, with /ALLUSERS: undo that
+    // /MACHINEPART, with /ALLUSERS: the copy and the key only, not this
+    // account; what the program asks of its own elevated run.
+    bool machinePart = false;
     std::string logPath;       // /LOG=<file>, in UTF-8; empty: no log
     std::string unknown;       // the first argument not understood, if any
 };

@@ -11,16 +11,25 @@ enum ExitCode : int {
     kDamagedInstaller = 4,    // the installer's own file is damaged
     kPageKept = 5,            // every item installed, but a list page is still there
     kNeedsAdministrator = 6,  // /ALLUSERS without administrator rights: nothing done
+    kNeedsPersonAccount = 7,  // a plain run as a service account: nothing done
 };
 
-// What the log's last line says of the run after its exit code; a removal
-// (/ALLUSERS /REMOVE) installs nothing either way.
-constexpr const char* ExitCodeOutcome(int code, bool removal = false)
+// What a run was for, as its log's last line tells it.
+enum class RunKind {
+    Install,   // this account's pack (after the registration, with /ALLUSERS)
+    Register,  // the registration alone: the elevated run, or a service account's
+    Remove,    // /ALLUSERS /REMOVE
+};
+
+// What the log's last line says of the run after its exit code.
+constexpr const char* ExitCodeOutcome(int code, RunKind kind = RunKind::Install)
 {
     if (code == kUnexpectedError)
         return "stopped on an unexpected error";
-    if (removal)
+    if (kind == RunKind::Remove)
         return code == kInstalled ? "removed" : "not removed";
+    if (kind == RunKind::Register)
+        return code == kInstalled ? "registered" : "not registered";
     switch (code) {
     case kInstalled:
         return "installed";

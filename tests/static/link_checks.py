@@ -29,8 +29,10 @@ FORBIDDEN_MEMBERS = [
 
 # Everything the exe carries beyond its pack: code, data, the window
 # description with its logo, the icon and the version block. (Installing for
-# every account, /ALLUSERS, brought the x86 exe from 222,640 to 236,464.)
-OVERHEAD_BOUND = 240_000
+# every account, /ALLUSERS, brought the x86 exe from 222,640 to 236,464; its
+# deployment as SYSTEM and through the UAC prompt, the held copy, removal by
+# the registration's command and the version rule to 255,408.)
+OVERHEAD_BOUND = 260_000
 
 MEMBERS_HEADING = "Archive member included to satisfy reference by file (symbol)"
 MEMBER_LINE = re.compile(r"^(\S.*?)\(([^()]+)\)(?:\s+(.*))?$")

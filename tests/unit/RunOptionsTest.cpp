@@ -16,6 +16,7 @@ struct Arguments {
     bool remove = false;
     // The line above the usage.
     const char* problem = "";
+    bool machinePart = false;
 };
 
 class CommandLineTest : public testing::TestWithParam<Arguments> {};
@@ -29,6 +30,7 @@ TEST_P(CommandLineTest, ReadsTheSwitchesInAnyCase)
     EXPECT_EQ(options.unknown, GetParam().unknown);
     EXPECT_EQ(options.allAccounts, GetParam().allAccounts);
     EXPECT_EQ(options.remove, GetParam().remove);
+    EXPECT_EQ(options.machinePart, GetParam().machinePart);
     EXPECT_EQ(rules::CommandLineProblem(options), GetParam().problem);
 }
 
@@ -49,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::Values(
     Arguments{{"/REMOVE", "/ALLUSERS"}, false, false, "", "", true, true},
     Arguments{{"/REMOVE"}, false, false, "", "", false, true, "/REMOVE goes only with /ALLUSERS"},
     Arguments{{"/REMOVE", "/X"}, false, false, "", "/X", false, true, "Unknown option: /X"},
-    Arguments{{"/ALL"}, false, false, "", "/ALL", false, false, "Unknown option: /ALL"}));
+    Arguments{{"/ALL"}, false, false, "", "/ALL", false, false, "Unknown option: /ALL"},
+    Arguments{{"/ALLUSERS", "/machinepart"}, false, false, "", "", true, false, "", true},
+    Arguments{{"/MACHINEPART"}, false, false, "", "", false, false, "/MACHINEPART goes only with /ALLUSERS", true}));
 
 TEST(LogLineTest, StartsWithTheUtcTimeAndEndsTheLine)
 {

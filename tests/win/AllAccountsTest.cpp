@@ -1,12 +1,14 @@
 // Installing for every account: who may (the rule on real tokens, made from
 // this process's administrator's pair: Debian 12's Wine starts a program
 // with the elevated one, Debian 13's with the limited one, as Windows does
-// under UAC), and the copy that must pass the installer's own check.
+// under UAC), whose token it is, and the copy that must pass the
+// installer's own check.
 #include "../../src/allAccounts/AllAccounts.h"
 #include "../../src/components/AccountRights.h"
 #include "../../src/components/CodePages.h"
 #include "../../src/components/Exceptions.h"
 #include "../../src/components/Handles.h"
+#include "../../src/components/Integrity.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -91,15 +94,45 @@ INSTANTIATE_TEST_SUITE_P(Tokens, AccountRightsTest, testing::Values(
     TokenCase{"AdministratorsForDenyingOnly", AdministratorsForDenyingOnly, false}),
     TokenCaseName);
 
+// Both readings of a token that may not be queried.
 TEST(AccountRightsErrorTest, ATokenThatCannotBeReadIsAnErrorWithTheSystemsReason)
 {
     const UniqueKernelObject token = OwnToken(TOKEN_DUPLICATE);
-    try {
-        TokenCountsAsAdministrator(token.get());
-        ADD_FAILURE() << "the rights were read without the right to read them";
-    } catch (const ESystemError& error) {
-        EXPECT_EQ(error.Code(), static_cast<unsigned long>(ERROR_ACCESS_DENIED));
-        EXPECT_EQ(error.what(), "Cannot read the rights of this account. " + SystemText(ERROR_ACCESS_DENIED));
+    const std::pair<const char*, std::function<void()>> readings[] = {
+        {"the rights", [&] { TokenCountsAsAdministrator(token.get()); }},
+        {"the account", [&] { AccountOf(token.get()); }},
+    };
+    for (const auto& [what, read] : readings) {
+        SCOPED_TRACE(what);
+        try {
+            read();
+            ADD_FAILURE() << "read without the right to read it";
+        } catch (const ESystemError& error) {
+            EXPECT_EQ(error.Code(), static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+            EXPECT_EQ(error.what(), "Cannot read the rights of this account. " + SystemText(ERROR_ACCESS_DENIED));
+        }
+    }
+}
+
+// An administrator's pair, as Wine gives it: the same person's both, each
+// with its own elevation.
+TEST(ProcessAccountTest, ReadsThePersonAndTheElevationOfEachToken)
+{
+    const TokenAccount mine = ProcessAccount();
+    EXPECT_EQ(mine.sid.rfind("S-1-5-21-", 0), 0u) << mine.sid << ": a person's account";
+    EXPECT_FALSE(mine.service);
+    EXPECT_NE(mine.name.find('\\'), std::string::npos) << mine.name << ": named, with its domain";
+    const bool elevated = ElevationTypeOf(OwnToken().get()) == TokenElevationTypeFull;
+    EXPECT_EQ(mine.elevation, elevated ? rules::Elevation::Full : rules::Elevation::Limited);
+    const std::pair<UniqueKernelObject, rules::Elevation> tokens[] = {
+        {Elevated(), rules::Elevation::Full},
+        {LimitedTwin(), rules::Elevation::Limited},
+    };
+    for (const auto& [token, elevation] : tokens) {
+        const TokenAccount account = AccountOf(token.get());
+        EXPECT_EQ(account.sid, mine.sid);
+        EXPECT_EQ(account.name, mine.name);
+        EXPECT_EQ(account.elevation, elevation);
     }
 }
 
@@ -134,8 +167,10 @@ TEST_P(CheckedCopyTest, CopiesTheDataAndChecksIt)
     ::CreateDirectoryW((folder / L"copy").c_str(), nullptr);
     const std::wstring source = GetParam().prepare(folder, target);
     const std::string expectedError = GetParam().error ? GetParam().error(WideToUtf8(target)) : "";
+    const bool older = FileExists(target);
+    const std::string before = older ? ReadBytes(target) : "";
     try {
-        CopyChecked(source, target);
+        CopyChecked(TProgramFile(source), target);
         EXPECT_EQ(expectedError, "") << "the copy was made";
     } catch (const std::exception& error) {
         EXPECT_EQ(error.what(), expectedError);
@@ -143,9 +178,14 @@ TEST_P(CheckedCopyTest, CopiesTheDataAndChecksIt)
     if (expectedError.empty()) {
         EXPECT_EQ(ReadBytes(target), ReadBytes(source));
         EXPECT_EQ(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "the copy is not read-only";
+    } else if (older) {
+        EXPECT_EQ(ReadBytes(target), before) << "the older file stays as it was";
     } else {
         EXPECT_FALSE(FileExists(target)) << "no copy is left";
     }
+    EXPECT_EQ(FilesIn(folder / L"copy"), older || expectedError.empty() ? std::vector<std::wstring>{L"QuorvelBrimletPack.exe"}
+                                                                       : std::vector<std::wstring>{})
+        << "nothing but the copy in its folder";
 }
 
 std::string CopyCaseName(const testing::TestParamInfo<CopyCase>& tested) { return tested.param.name; }
@@ -170,13 +210,19 @@ INSTANTIATE_TEST_SUITE_P(Copies, CheckedCopyTest, testing::Values(
              nullptr},
     CopyCase{"ThatFailsTheCheck", DamagedInstaller,
              [](const std::string& target) { return "The installer's copy \"" + target + "\" is damaged"; }},
+    CopyCase{"ThatFailsTheCheckOverAnOlderFile",
+             [](const TempFolder& folder, const std::wstring& target) {
+                 WriteBytes(target, "an older build");
+                 return DamagedInstaller(folder, target);
+             },
+             [](const std::string& target) { return "The installer's copy \"" + target + "\" is damaged"; }},
     CopyCase{"IntoAMissingFolder",
              [](const TempFolder& folder, const std::wstring&) {
                  RemoveTree(folder / L"copy");
                  return InstallerExePath();
              },
              [](const std::string& target) {
-                 return "Cannot create file \"" + target + "\". " + SystemText(ERROR_PATH_NOT_FOUND);
+                 return "Cannot copy the installer to \"" + target + "\". " + SystemText(ERROR_PATH_NOT_FOUND);
              }}),
     CopyCaseName);
 

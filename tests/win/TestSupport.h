@@ -46,6 +46,8 @@ private:
 void RemoveTree(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
+// The names in a folder (not . and ..), sorted; none when it is not there.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 std::string ReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::wstring AppDataFolder();
