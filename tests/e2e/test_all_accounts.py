@@ -1,6 +1,6 @@
 """/ALLUSERS: the pack for every account of the machine through the system's
-Active Setup, /ALLUSERS /REMOVE, and the refusal without administrator
-rights. Wine runs no Active Setup at logon, so the tests play the system's
+Active Setup, /ALLUSERS /REMOVE, the run that raises itself to administrator
+rights for the machine's part, and the silent refusal without them. Wine runs no Active Setup at logon, so the tests play the system's
 part: they read the registration back and run its command line, exactly as
 stored, as an account without the pack and without administrator rights
 (an administrator's limited token). /ALLUSERS itself runs with the
