@@ -22,6 +22,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness
 # failure shows both sides. This must come before they are first imported.
 pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client", "all_accounts")
 
+import all_accounts  # noqa: E402
 import driver  # noqa: E402
 import evidence  # noqa: E402
 import probe_client  # noqa: E402
@@ -40,6 +41,7 @@ OPTIONS = {
     "close_at_birth": "the hook DLL that closes the installer's window as it is made, staged",
     "uncaught": "the program that stops on an error nothing catches",
     "x64_installer": "the 64-bit installer the 32-bit one must look like",
+    "x86_installer": "the 32-bit lane's installer, for the 64-bit lane's cases that take both builds",
     "sign_script": "the build's signing script",
     "work": "a folder in the build tree for a test's own files",
     "toolchain": "the lane build's toolchain file",
@@ -140,6 +142,12 @@ def log_file(wine):
     path.parent.mkdir()
     wine.give(path.parent)
     return path
+
+
+@pytest.fixture
+def machine(wine, installer_exe, artifacts):
+    """The copy's place and registration of the installer under test."""
+    return all_accounts.Machine(wine, installer_exe, artifacts)
 
 
 @pytest.fixture

@@ -86,8 +86,16 @@ class Folders:
 
 
 def windows_name(path):
-    """A path of this machine as Wine's programs name it (drive Z:)."""
+    """A path of this machine as Wine's programs name it (drive Z:); a
+    Windows path (C:\\...) as it is."""
+    if re.match(r"[A-Za-z]:\\", str(path)):
+        return str(path)
     return "Z:" + str(path).replace("/", "\\")
+
+
+def command_line(exe, *args):
+    """The command line that starts exe with args, as a person types it."""
+    return " ".join(['"%s"' % windows_name(exe), *args])
 
 
 def listing(folder):
@@ -129,8 +137,7 @@ class Installer:
         (Debian 13's Wine) and starts it plainly where they start elevated
         (Debian 12's). Its exit code is the installer's own."""
         self.started = time.time()
-        command_line = " ".join(['"%s"' % windows_name(self.exe), *args])
-        self.process = probe.start("run", "elevated", 3600, command_line)
+        self.process = probe.start("run", "elevated", 3600, command_line(self.exe, *args))
         self._through = self.process.output
         return self
 

@@ -88,6 +88,18 @@
 //                           elevated one (through the verb runas where this
 //                           process's is the limited one), waits for it to
 //                           end and prints "exit=N"
+//   run-hidden-station SECONDS COMMAND_LINE
+//                           makes a window station of its own that is not
+//                           visible (as a service's is) and a desktop in
+//                           it, runs COMMAND_LINE there with this process's
+//                           token, waits for it to end and prints "exit=N";
+//                           one still running after SECONDS is ended and the
+//                           probe fails, saying so
+//   token                   this process's token: elevated, limited or
+//                           default (TokenElevationType)
+//   move FROM TO            MoveFileExW(FROM, TO, 0); prints "moved", or
+//                           "refused=N" with the system's error number, and
+//                           succeeds either way
 #include "../win/ScreenReaderCalls.h"
 
 #include <windows.h>
@@ -678,6 +690,85 @@ int RunCommandLine(const std::wstring& token, double seconds, std::wstring comma
     return 0;
 }
 
+// A window station made without WSF_VISIBLE, as a service's is: nothing
+// drawn there reaches the screen, and a message box there never returns,
+// since nobody can see it to press OK.
+int RunInHiddenStation(double seconds, std::wstring commandLine)
+{
+    const std::wstring station = L"QvHidden" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(::GetTickCount());
+    const HWINSTA made = ::CreateWindowStationW(station.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
+    if (!made)
+        return Fail("cannot make a window station: " + Utf8(TrimmedSystemText(::GetLastError())));
+    USEROBJECTFLAGS flags{};
+    DWORD size = 0;
+    if (!::GetUserObjectInformationW(made, UOI_FLAGS, &flags, sizeof flags, &size))
+        return Fail("cannot read the window station's flags: " + Utf8(TrimmedSystemText(::GetLastError())));
+    // The run proves nothing where the new station is shown after all.
+    if (flags.dwFlags & WSF_VISIBLE)
+        return Fail("the window station made is visible");
+    // A desktop is made in the process's own window station: this one's
+    // only for as long as it takes.
+    const HWINSTA own = ::GetProcessWindowStation();
+    if (!::SetProcessWindowStation(made))
+        return Fail("cannot enter the window station: " + Utf8(TrimmedSystemText(::GetLastError())));
+    const HDESK desktop = ::CreateDesktopW(L"desktop", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    const DWORD desktopError = ::GetLastError();
+    ::SetProcessWindowStation(own);
+    if (!desktop)
+        return Fail("cannot make a desktop in the window station: " + Utf8(TrimmedSystemText(desktopError)));
+    std::wstring desktopName = station + L"\\desktop";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktopName.data();
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
+        return Fail("cannot run " + Utf8(commandLine) + ": " + Utf8(TrimmedSystemText(::GetLastError())));
+    ::CloseHandle(started.hThread);
+    const DWORD waited = ::WaitForSingleObject(started.hProcess, static_cast<DWORD>(seconds * 1000));
+    if (waited != WAIT_OBJECT_0) {
+        // A program that waits for a person there waits for ever.
+        ::TerminateProcess(started.hProcess, 1);
+        ::WaitForSingleObject(started.hProcess, INFINITE);
+        ::CloseHandle(started.hProcess);
+        return Fail("the program still ran after " + SecondsText(seconds) + " and was ended: " +
+                    Utf8(commandLine));
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hProcess);
+    ::CloseDesktop(desktop);
+    ::CloseWindowStation(made);
+    Line("exit=" + std::to_string(code));
+    return 0;
+}
+
+int PrintToken()
+{
+    switch (OwnElevationType()) {
+    case TokenElevationTypeFull:
+        Line("elevated");
+        return 0;
+    case TokenElevationTypeLimited:
+        Line("limited");
+        return 0;
+    default:
+        Line("default");
+        return 0;
+    }
+}
+
+// A refusal is an answer here, not a failure of the probe's.
+int Move(const std::wstring& from, const std::wstring& to)
+{
+    if (::MoveFileExW(from.c_str(), to.c_str(), 0))
+        Line("moved");
+    else
+        Line("refused=" + std::to_string(::GetLastError()));
+    return 0;
+}
+
 // Screen-reader access. IIDs by __uuidof: MinGW's liboleacc.a holds
 // IID_IAccessible as code, not as the GUID.
 //
@@ -825,8 +916,17 @@ int WaitNumber(const std::wstring& className, size_t child, double above, double
             PrintListing(elements);
             return 0;
         }
-        last = child < elements.size() ? "\"" + Utf8(OneLine(elements[child].name)) + "\""
-                                       : "no such child (" + std::to_string(elements.size() - 1) + " children)";
+        // Built piece by piece: GCC 12 warns falsely (-Wrestrict) about the
+        // same as one sum of strings, once this file grew.
+        if (child < elements.size()) {
+            last.assign(1, '"');
+            last += Utf8(OneLine(elements[child].name));
+            last += '"';
+        } else {
+            last.assign("no such child (");
+            last += std::to_string(elements.size() - 1);
+            last += " children)";
+        }
         if (::GetTickCount64() >= deadline)
             break;
         ::Sleep(kReaderPaceMs);
@@ -950,7 +1050,8 @@ int Usage()
          "message CODE | hold FILE SECONDS | wait-hidden CLASS CHILD SECONDS | "
          "box-painted CAPTION SECONDS | box-button CAPTION SECONDS | accessible CLASS | walk CLASS | "
          "wait-number CLASS CHILD ABOVE SECONDS | press CLASS NAME | "
-         "run own|limited|elevated SECONDS COMMAND_LINE");
+         "run own|limited|elevated SECONDS COMMAND_LINE | run-hidden-station SECONDS COMMAND_LINE | token | "
+         "move FROM TO");
     return 2;
 }
 
@@ -1045,6 +1146,12 @@ int main()
         (args[1] == L"own" || args[1] == L"limited" || args[1] == L"elevated") &&
         ParseNumber(args[2], seconds))
         return RunCommandLine(args[1], seconds, args[3]);
+    if (command == L"run-hidden-station" && args.size() == 3 && ParseNumber(args[1], seconds))
+        return RunInHiddenStation(seconds, args[2]);
+    if (command == L"token" && args.size() == 1)
+        return PrintToken();
+    if (command == L"move" && args.size() == 3)
+        return Move(args[1], args[2]);
     if (command == L"press" && args.size() == 3)
         return AsReader("press", [className = args[1], name = args[2]] { return Press(className, name); });
     return Usage();

@@ -1,6 +1,6 @@
 """/ALLUSERS: the pack for every account of the machine through the system's
-Active Setup, /ALLUSERS /REMOVE, and the refusal without administrator
-rights. Wine runs no Active Setup at logon, so the tests play the system's
+Active Setup, /ALLUSERS /REMOVE, the run that raises itself to administrator
+rights for the machine's part, and the silent refusal without them. Wine runs no Active Setup at logon, so the tests play the system's
 part: they read the registration back and run its command line, exactly as
 stored, as an account without the pack and without administrator rights
 (an administrator's limited token). /ALLUSERS itself runs with the
@@ -12,26 +12,9 @@ import shutil
 import pytest
 
 import driver
-from all_accounts import INSTALLED, NEEDS_ADMINISTRATOR, REMOVED, Machine
-from driver import LOG, log_lines, run_watched, windows_name
+from all_accounts import INSTALLED, REMOVED, account_line, run_as_standard_account, runs_logged
+from driver import LOG, command_line, log_lines, run_watched, windows_name
 from screen import MapWatch
-
-
-
-@pytest.fixture
-def machine(wine, installer_exe, artifacts):
-    return Machine(wine, installer_exe, artifacts)
-
-
-def run_as_standard_account(probe, command_line):
-    """Runs the command line with the limited token; gives its exit code."""
-    text = probe("run", "limited", 120, command_line, timeout=180)
-    assert text.startswith("exit="), text
-    return int(text.strip()[len("exit="):])
-
-
-def installer_command_line(installer_exe, *args):
-    return " ".join(['"%s"' % windows_name(installer_exe), *args])
 
 
 def test_all_accounts_registers_and_installs(wine, probe, pack, folders, installer, installer_exe, machine,
@@ -92,11 +75,7 @@ def test_all_accounts_again(wine, probe, installer, installer_exe, machine, befo
     if before == "registered":
         assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
     else:
-        machine.folder.mkdir(parents=True)
-        machine.copy.write_bytes(b"an older build\n")
-        wine.give(machine.companion, machine.folder, machine.copy)
-        machine.set_value("Version", "0,9,0,0")
-        machine.set_value("StubPath", machine.stub_path)
+        machine.plant(b"an older build\n", "0,9,0,0")
     assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
     assert machine.registration(64) == machine.expected_registration()
     assert machine.copy.read_bytes() == open(installer_exe, "rb").read()
@@ -141,35 +120,123 @@ def test_all_accounts_remove(wine, probe, pack, installer, machine, folders, log
     assert machine.registration(64) is None
 
 
-@pytest.mark.parametrize("args, box", [
-    pytest.param(["/ALLUSERS", "/S"], False, id="install-silent"),
-    pytest.param(["/ALLUSERS"], True, id="install-box"),
-    pytest.param(["/ALLUSERS", "/REMOVE", "/S"], False, id="remove-silent"),
-    pytest.param(["/ALLUSERS", "/REMOVE"], True, id="remove-box"),
+@pytest.mark.parametrize("args", [
+    pytest.param(["/ALLUSERS", "/S"], id="install"),
+    pytest.param(["/ALLUSERS", "/REMOVE", "/S"], id="remove"),
 ])
-def test_all_accounts_needs_administrator(wine, probe, pack, folders, installer, installer_exe, machine, args,
-                                          box):
-    """Without administrator rights (the limited token), /ALLUSERS and its
-    /REMOVE write nothing and end with 6; without /S the standard error box
-    says why. A registration already there stays as it was."""
+def test_all_accounts_needs_administrator(wine, probe, pack, folders, installer, installer_exe, machine, args):
+    """With /S and without administrator rights (the limited token),
+    /ALLUSERS and its /REMOVE ask for none: nothing shows, nothing is
+    written, and the run ends with 6. A registration already there stays as
+    it was."""
     removing = "/REMOVE" in args
     if removing:
         assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
         shutil.rmtree(folders.quorvel)
-    command_line = installer_command_line(installer_exe, *args)
     with MapWatch(wine.display) as watch:
-        if box:
-            run = probe.start("run", "limited", 120, command_line)
-            read = probe.read_box(driver.CAPTION, 60)
-            assert (read.get("text"), read.get("icon"), read.get("buttons")) == (NEEDS_ADMINISTRATOR, "error", "OK")
-            assert run.wait(180) == 0, "the probe ran the installer to its end"
-            assert run.output.read_text().strip() == "exit=6"
-        else:
-            assert run_as_standard_account(probe, command_line) == 6
-        driver.assert_no_window_showed(watch, probe, besides={driver.CAPTION} if box else ())
+        assert run_as_standard_account(probe, command_line(installer_exe, *args)) == 6
+        driver.assert_no_window_showed(watch, probe)
     assert not folders.quorvel.exists(), "nothing is installed for the account"
     if removing:
         assert machine.registration(64) == machine.expected_registration(), "the registration stays"
         assert machine.copy.read_bytes() == open(installer_exe, "rb").read(), "the copy stays"
     else:
         machine.assert_nothing_left()
+
+
+def elevated_run(lines, installer_exe, removing):
+    """The log of a run that started itself again elevated for the machine's
+    part, in three: the first run's lines up to the second's start (its
+    start, its account line, the line that starts the second), the second
+    run's lines, whole, and the first's after the second ended."""
+    runs = runs_logged(lines)
+    assert len(runs) == 2, "two runs wrote the log: %s" % [lines[start] for start, _ in runs]
+    (first, last), (child_first, child_last) = runs
+    assert first < child_first < child_last < last, "the second run is within the first"
+    remove = ["/REMOVE"] if removing else []
+    machine_part = " ".join(["/ALLUSERS", *remove, "/MACHINEPART"])
+    assert lines[first:child_first] == [
+        "start: version 1.0.0.0, arguments: " + " ".join(["/ALLUSERS", *remove, "/LOG=" + LOG]),
+        lines[first + 1],
+        'elevating: "%s" %s "/LOG=%s"' % (windows_name(installer_exe), machine_part, LOG),
+    ], "the first run says whom it starts, elevated, and how, right after its start"
+    assert lines[child_first] == "start: version 1.0.0.0, arguments: %s /LOG=%s" % (machine_part, LOG)
+    return lines[first:child_first], lines[child_first:child_last + 1], lines[child_last + 1:last + 1]
+
+
+@pytest.mark.parametrize("removing, box", [
+    pytest.param(False, INSTALLED, id="install"),
+    pytest.param(True, REMOVED, id="remove"),
+])
+def test_all_accounts_elevates(wine, probe, pack, folders, installer, installer_exe, machine, log_file, removing,
+                               box):
+    """/ALLUSERS and /ALLUSERS /REMOVE without /S, started with the limited
+    token, start the installer again elevated (the verb runas, where a
+    person gets the UAC prompt) for the machine's part, and end with 0.
+    The elevated run writes the copy and the registration, or deletes them
+    with the whole removal and says so in its box; the first run, with its
+    own token, then installs this account's pack and says so in the
+    information box."""
+    args = ["/ALLUSERS", *(["/REMOVE"] if removing else []), "/LOG=" + LOG]
+    if removing:
+        assert run_watched(installer, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
+        registered = sorted(folders.quorvel.rglob("*"))
+    with MapWatch(wine.display) as watch:
+        run = probe.start("run", "limited", 120, command_line(installer_exe, *args))
+        read = probe.read_box(driver.CAPTION, 60)
+        assert (read.get("text"), read.get("icon"), read.get("buttons")) == (box, "information", "OK")
+        assert run.wait(180) == 0, "the probe ran the installer to its end"
+        assert run.output.read_text().strip() == "exit=0"
+        driver.assert_no_window_showed(watch, probe, besides={driver.CAPTION})
+    lines = log_lines(log_file)
+    first, child, after = elevated_run(lines, installer_exe, removing)
+    assert account_line(wine, first[1]) == "limited"
+    assert account_line(wine, child[1]) == "elevated", "the second run has the elevated token"
+    assert child[-1].startswith("end: exit code 0 ")
+    assert after[0] == "elevated run ended: exit code 0"
+    written = [line for line in lines if line.startswith("written: ")]
+    if removing:
+        assert [line for line in child if line.startswith("registration deleted: ")] != [], \
+            "the elevated run deletes the registration"
+        machine.assert_nothing_left()
+        assert sorted(folders.quorvel.rglob("*")) == registered, "this account keeps its pack"
+        assert written == []
+        assert after[-1] == "end: exit code 0 (removed)"
+    else:
+        assert [line for line in child if line.startswith("registered: HKEY_LOCAL_MACHINE\\")] != [], \
+            "the elevated run registers"
+        assert machine.registration(64) == machine.expected_registration()
+        assert machine.copy.read_bytes() == open(installer_exe, "rb").read()
+        assert [line for line in child if line.startswith("written: ")] == [], \
+            "the elevated run installs nothing in its account"
+        assert len([line for line in after if line.startswith("written: ")]) == len(pack.lines), \
+            "the first run installs the account's pack once the elevated one has ended"
+        assert folders.differing(pack.lines) == []
+        assert after[-1] == "end: exit code 0 (installed)"
+
+
+def test_all_accounts_elevated_part_fails(wine, probe, folders, installer_exe, machine, log_file):
+    """When the elevated run stops on an error (a file where the Quorvel
+    folder belongs), it shows the standard error box itself, and the first
+    run ends with its exit code without installing this account's pack or
+    showing a box of its own."""
+    machine.companion.parent.mkdir(parents=True, exist_ok=True)
+    machine.companion.write_text("a file, not a folder\n")
+    wine.give(machine.companion)
+    args = ["/ALLUSERS", "/LOG=" + LOG]
+    run = probe.start("run", "limited", 120, command_line(installer_exe, *args))
+    read = probe.read_box(driver.CAPTION, 60)
+    assert run.wait(180) == 0, "the probe ran the installer to its end"
+    assert run.output.read_text().strip() == "exit=1"
+    lines = log_lines(log_file)
+    first, child, after = elevated_run(lines, installer_exe, False)
+    assert account_line(wine, child[1]) == "elevated", "the second run has the elevated token"
+    errors = [line[len("error: "):] for line in child if line.startswith("error: ")]
+    assert len(errors) == 1, "the elevated run logs its error: %s" % child
+    assert wine.windows_path(machine.companion) in errors[0], "the error names the folder"
+    assert (read.get("text"), read.get("icon"), read.get("buttons")) == (errors[0], "error", "OK"), \
+        "the elevated run's box says its error"
+    assert after == ["elevated run ended: exit code 1", "end: exit code 1 (not installed)"]
+    assert not folders.quorvel.exists(), "nothing is installed for the account"
+    assert machine.companion.read_text() == "a file, not a folder\n"
+    assert machine.registration(64) is None
