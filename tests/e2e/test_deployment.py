@@ -75,8 +75,9 @@ def test_deployment_hidden_desktop_all_accounts(wine, probe, pack, folders, inst
     assert token in ALL_ACCOUNTS_ON_HIDDEN_DESKTOP, "a run of this Wine has the elevated or the limited token"
     code = run_on_hidden_desktop(wine, probe, installer_exe, "/ALLUSERS", "/LOG=" + LOG)
     lines = log_lines(log_file)
-    assert account_line(wine, lines[1]) == token, "the log names the token the run has"
-    assert HIDDEN in lines
+    # The desktop is read first, before the run's own file and its token.
+    assert lines[1] == HIDDEN
+    assert account_line(wine, lines[2]) == token, "the log names the token the run has"
     assert [line for line in lines if line.startswith("elevating: ")] == [], "nothing is started elevated"
     assert code == ALL_ACCOUNTS_ON_HIDDEN_DESKTOP[token]
     if token == "elevated":
@@ -223,7 +224,8 @@ def test_deployment_removal_leaves_other_files(wine, probe, installer, machine, 
     machine.set_value("Version", "1,0,0,0")
     machine.set_value("StubPath", '"%s" /S' % named)
     assert run_watched(installer, probe, wine, "/ALLUSERS", "/REMOVE", "/S", "/LOG=" + LOG, elevated=True) == 0
-    assert "copy left alone, not in this program's place: %s" % named in log_lines(log_file)
+    assert "copy left alone, not in this program's place: \"%s\" /S" % named in log_lines(log_file), \
+        "the log names the command the registration held"
     assert elsewhere.read_bytes() == b"somebody else's program\n"
     assert machine.registration(64) is None
 
