@@ -7,6 +7,7 @@ import struct
 
 import pytest
 
+import project_version
 import wine as wine_module
 
 KEY = "HKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed Components\\{DC000B3C-D20D-47EE-9C21-EFA0F4927B5C}"
@@ -42,7 +43,7 @@ class Machine:
         self.copy = self.folder / "QuorvelBrimletPack.exe"
         self.stub_path = '"C:\\%s\\Quorvel\\Brimlet Pack\\QuorvelBrimletPack.exe" /S' % self.program_files_name
 
-    def expected_registration(self, version="1,0,0,0"):
+    def expected_registration(self, version=project_version.active_setup()):
         return {"(Default)": ("REG_SZ", "Tavrin Memories"), "StubPath": ("REG_SZ", self.stub_path),
                 "Version": ("REG_SZ", version), "IsInstalled": ("REG_DWORD", "0x1")}
 

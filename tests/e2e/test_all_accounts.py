@@ -1,17 +1,19 @@
 """/ALLUSERS: the pack for every account of the machine through the system's
 Active Setup, /ALLUSERS /REMOVE, the run that raises itself to administrator
-rights for the machine's part, and the silent refusal without them. Wine runs no Active Setup at logon, so the tests play the system's
-part: they read the registration back and run its command line, exactly as
-stored, as an account without the pack and without administrator rights
-(an administrator's limited token). /ALLUSERS itself runs with the
-elevated one, as after the UAC prompt: Debian 12's Wine starts every
-program so, Debian 13's starts it limited and elevates through runas."""
+rights for the machine's part, and the silent refusal without them. Wine
+runs no Active Setup at logon, so the tests play the system's part: they
+read the registration back and run its command line, exactly as stored, as
+an account without the pack and without administrator rights (an
+administrator's limited token). /ALLUSERS itself runs with the elevated
+one, as after the UAC prompt: Debian 12's Wine starts every program so,
+Debian 13's starts it limited and elevates through runas."""
 
 import shutil
 
 import pytest
 
 import driver
+import project_version
 from all_accounts import INSTALLED, REMOVED, account_line, run_as_standard_account, runs_logged
 from driver import LOG, command_line, log_lines, run_watched, windows_name
 from screen import MapWatch
@@ -156,11 +158,13 @@ def elevated_run(lines, installer_exe, removing):
     remove = ["/REMOVE"] if removing else []
     machine_part = " ".join(["/ALLUSERS", *remove, "/MACHINEPART"])
     assert lines[first:child_first] == [
-        "start: version 1.0.0.0, arguments: " + " ".join(["/ALLUSERS", *remove, "/LOG=" + LOG]),
+        "start: version %s, arguments: %s" % (project_version.dotted(),
+                                              " ".join(["/ALLUSERS", *remove, "/LOG=" + LOG])),
         lines[first + 1],
         'elevating: "%s" %s "/LOG=%s"' % (windows_name(installer_exe), machine_part, LOG),
     ], "the first run says whom it starts, elevated, and how, right after its start"
-    assert lines[child_first] == "start: version 1.0.0.0, arguments: %s /LOG=%s" % (machine_part, LOG)
+    assert lines[child_first] == "start: version %s, arguments: %s /LOG=%s" % (
+        project_version.dotted(), machine_part, LOG)
     return lines[first:child_first], lines[child_first:child_last + 1], lines[child_last + 1:last + 1]
 
 

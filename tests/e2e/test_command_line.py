@@ -6,6 +6,7 @@ import re
 import pytest
 
 import driver
+import project_version
 from driver import LOG, log_lines, run_watched
 from flip_pack_byte import damaged_copy
 
@@ -15,7 +16,7 @@ PAUSE_SECONDS = 0.1
 
 
 def assert_whole_run_logged(lines, arguments, wine, pack):
-    assert lines[0] == "start: version 1.0.0.0, arguments: " + arguments
+    assert lines[0] == "start: version %s, arguments: %s" % (project_version.dotted(), arguments)
     written = [line for line in lines if line.startswith("written: ")]
     assert len(written) == len(pack.lines), "the log names each file written"
     # A Windows path, joined with backslashes only.
@@ -43,7 +44,7 @@ def test_command_line_silent(wine, probe, pack, folders, installer, log_file, ar
     both_runs = log_file.read_bytes()
     assert both_runs[:len(first_run)] == first_run, "the first run's record is kept as it was"
     second = log_lines(log_file)[len(first_run.split(b"\r\n")) - 1:]
-    assert second[0] == "start: version 1.0.0.0, arguments: /S /LOG=" + LOG
+    assert second[0] == "start: version %s, arguments: /S /LOG=%s" % (project_version.dotted(), LOG)
     assert second[-1] == "end: exit code 0 (installed)"
     assert sum(line.startswith("start: ") for line in second) == 1
 

@@ -11,6 +11,7 @@ import subprocess
 import pytest
 
 import driver
+import project_version
 from all_accounts import REMOVED, account_line, pending_renames, probe_token
 from driver import CAPTION, LOG, command_line, log_lines, run_watched, windows_name
 from screen import MapWatch
@@ -22,9 +23,11 @@ HIDDEN = "no visible desktop: no window and no box, as with /S"
 ALL_ACCOUNTS_ON_HIDDEN_DESKTOP = {"elevated": 0, "limited": 6}
 # The copy an earlier build left.
 OLDER_COPY = b"an older build\n"
-NEWER = "A newer version (2.0.0.0) is registered. Remove it first with /ALLUSERS /REMOVE."
-SAME_VERSION = ("This build has the same version (1.0.0.0) as the registered one but other contents: accounts "
-                "that have it would not run it again. Give the build a higher version.")
+# A build one major version above this one.
+NEWER_VERSION = "%d.0.0.0" % (project_version.numbers()[0] + 1)
+NEWER = "A newer version (%s) is registered. Remove it first with /ALLUSERS /REMOVE." % NEWER_VERSION
+SAME_VERSION = ("This build has the same version (%s) as the registered one but other contents: accounts that "
+                "have it would not run it again. Give the build a higher version." % project_version.dotted())
 
 
 def run_on_hidden_desktop(wine, probe, installer_exe, *args):
@@ -221,7 +224,7 @@ def test_deployment_removal_leaves_other_files(wine, probe, installer, machine, 
     elsewhere.write_bytes(b"somebody else's program\n")
     wine.give(elsewhere.parent, elsewhere)
     named = wine.windows_path(elsewhere)
-    machine.set_value("Version", "1,0,0,0")
+    machine.set_value("Version", project_version.active_setup())
     machine.set_value("StubPath", '"%s" /S' % named)
     assert run_watched(installer, probe, wine, "/ALLUSERS", "/REMOVE", "/S", "/LOG=" + LOG, elevated=True) == 0
     assert "copy left alone, not in this program's place: \"%s\" /S" % named in log_lines(log_file), \
@@ -244,14 +247,14 @@ def test_deployment_one_version(wine, probe, folders, installer, machine, log_fi
     if registered == "newer":
         newer = wine.folder / "newer" / machine.copy.name
         newer.parent.mkdir()
-        set_version(installer.exe, newer, "2.0.0.0")
+        set_version(installer.exe, newer, NEWER_VERSION)
         wine.give(newer.parent, newer)
         registering = driver.Installer(wine, newer, newer.parent)
         assert run_watched(registering, probe, wine, "/ALLUSERS", "/S", elevated=True) == 0
-        assert machine.registration(64) == machine.expected_registration("2,0,0,0")
+        assert machine.registration(64) == machine.expected_registration(NEWER_VERSION.replace(".", ","))
         shutil.rmtree(folders.quorvel)
     else:
-        machine.plant(b"another build of 1.0.0.0\n", "1,0,0,0")
+        machine.plant(b"another build of this version\n", project_version.active_setup())
     before = machine.registration(64)
     copy = machine.copy.read_bytes()
     if shown == "log":

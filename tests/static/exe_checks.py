@@ -18,6 +18,8 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
+import project_version
+
 # --- what the executable must be ----------------------------------------------------
 
 MACHINES = {
@@ -59,7 +61,7 @@ LANG_NEUTRAL = 0
 MANIFEST_NAME = "CONTENTS.txt"
 PACK_TYPES = ("TXT", "ZIP", "MP3")
 
-VERSION_NUMBER = (1, 0, 0, 0)
+VERSION_NUMBER = project_version.numbers()
 VERSION_FIXED = {
     # VS_FIXEDFILEINFO field: expected value
     "dwSignature": 0xFEEF04BD,
@@ -83,13 +85,13 @@ STRING_TABLE = "040704E4"
 VERSION_STRINGS = [
     ("CompanyName", None),
     ("FileDescription", "Brimlet Pack"),
-    ("FileVersion", "1.0.0.0"),
+    ("FileVersion", project_version.dotted()),
     ("InternalName", "1541"),
     ("LegalCopyright", ""),
     ("LegalTrademarks", ""),
     ("OriginalFilename", ""),
     ("ProductName", ""),
-    ("ProductVersion", "1.0.0.0"),
+    ("ProductVersion", project_version.dotted()),
     ("Comments", ""),
 ]
 TRANSLATION = struct.pack("<HH", 0x0407, 0x04E4)
