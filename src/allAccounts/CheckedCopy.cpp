@@ -2,6 +2,7 @@
 
 #include "../components/CodePages.h"
 #include "../components/Exceptions.h"
+#include "../components/Folders.h"
 #include "../components/InstallLog.h"
 #include "../components/Integrity.h"
 #include "../rules/AllAccounts.h"
@@ -30,11 +31,8 @@ ESystemError CopyFailed(const std::wstring& target, unsigned long code)
 // reported.
 void DeleteNewCopy(const std::wstring& file)
 {
-    const std::string path = WideToUtf8(file);
-    if (::DeleteFileW(file.c_str()))
-        InstallLog().Write({"unfinished copy deleted: ", path});
-    else
-        InstallLog().Write({"unfinished copy not deleted: ", path, ": ", SystemText(::GetLastError())});
+    if (const unsigned long reason = DeleteAndLog(file, ItemKind::File, "unfinished copy"))
+        InstallLog().Write({"unfinished copy not deleted: ", WideToUtf8(file), ": ", SystemText(reason)});
 }
 
 // Writes, flushes and checks the new copy through one handle that nobody
@@ -78,7 +76,7 @@ void CopyChecked(const TProgramFile& source, const std::wstring& target)
             throw CopyFailed(target, ::GetLastError());
     } catch (const std::exception&) {
         // Nothing of a copy that never became one stays; a file never made
-        // is no error.
+        // is not mentioned.
         if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
             DeleteNewCopy(file);
         throw;

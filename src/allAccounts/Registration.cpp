@@ -56,32 +56,20 @@ void CreateFolder(const std::wstring& folder)
 }
 
 // Deletes a file or an empty folder; what is not there is no error.
-void DeleteIfThere(const std::wstring& item, bool folder, std::string_view what)
+void DeleteIfThere(const std::wstring& item, ItemKind kind, std::string_view what)
 {
-    const std::string path = WideToUtf8(item);
-    if (folder ? ::RemoveDirectoryW(item.c_str()) : ::DeleteFileW(item.c_str())) {
-        InstallLog().Write({what, " deleted: ", path});
-        return;
-    }
-    const DWORD reason = ::GetLastError();
-    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
-        InstallLog().Write({what, " already absent: ", path});
-        return;
-    }
-    // A folder that holds files of others stays.
-    if (folder && reason == ERROR_DIR_NOT_EMPTY) {
-        InstallLog().Write({what, " kept, not empty: ", path});
-        return;
-    }
-    throw ESystemError(reason, [&](const std::string& text) { return rules::DeleteErrorText(path, text); });
+    if (const unsigned long reason = DeleteAndLog(item, kind, what))
+        throw ESystemError(reason, [&](const std::string& text) {
+            return rules::DeleteErrorText(WideToUtf8(item), text);
+        });
 }
 
 void DeleteCopyAndFolders(const std::wstring& copy)
 {
     const std::wstring folder = FolderOf(copy);
-    DeleteIfThere(copy, false, "copy");
-    DeleteIfThere(folder, true, "folder");
-    DeleteIfThere(FolderOf(folder), true, "folder");
+    DeleteIfThere(copy, ItemKind::File, "copy");
+    DeleteIfThere(folder, ItemKind::Folder, "folder");
+    DeleteIfThere(FolderOf(folder), ItemKind::Folder, "folder");
 }
 
 // At the next restart, before anything runs; in the order asked. A folder

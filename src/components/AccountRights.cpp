@@ -39,10 +39,6 @@ rules::Elevation ElevationOf(HANDLE token)
     }
 }
 
-struct SidFree {
-    void operator()(void* sid) const noexcept { ::FreeSid(sid); }
-};
-
 bool InAdministratorsGroup(HANDLE token)
 {
     // The membership test reads an impersonation token; a group there for
@@ -56,7 +52,7 @@ bool InAdministratorsGroup(HANDLE token)
     if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
                                     0, 0, 0, &sid))
         throw RightsUnreadable();
-    const std::unique_ptr<void, SidFree> administrators(sid);
+    const AllocatedSid administrators(sid);
     BOOL member = FALSE;
     if (!::CheckTokenMembership(impersonation.get(), administrators.get(), &member))
         throw RightsUnreadable();

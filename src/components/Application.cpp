@@ -68,21 +68,13 @@ void TApplication::Shutdown() noexcept
     apartment_.reset();
 }
 
-TApplication::Apartment::Apartment() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-
-TApplication::Apartment::~Apartment()
-{
-    if (SUCCEEDED(result_))
-        ::CoUninitialize();
-}
-
 bool TApplication::InSingleThreadedApartment()
 {
     if (!window_ || ::GetWindowThreadProcessId(window_.get(), nullptr) != ::GetCurrentThreadId())
         return false;
     if (!apartment_)
         apartment_.emplace();
-    return apartment_->SingleThreaded();
+    return apartment_->Entered();
 }
 
 void TApplication::Initialize()

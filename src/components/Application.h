@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "WindowLink.h"
 
 #include <exception>
@@ -128,18 +129,7 @@ private:
     bool terminated_ = false;
     bool silent_ = false;
 
-    class Apartment {
-    public:
-        Apartment();
-        ~Apartment();
-        Apartment(const Apartment&) = delete;
-        Apartment& operator=(const Apartment&) = delete;
-        bool SingleThreaded() const { return SUCCEEDED(result_); }
-
-    private:
-        HRESULT result_;
-    };
-    std::optional<Apartment> apartment_;
+    std::optional<ComApartment> apartment_;
 };
 
 TApplication& Application();

@@ -16,27 +16,12 @@ ESystemError NotStarted(unsigned long code)
     });
 }
 
-// The shell's verbs may run through COM on this thread.
-class ComApartment {
-public:
-    ComApartment() : initialized_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ComApartment()
-    {
-        if (initialized_)
-            ::CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool initialized_;
-};
-
 }  // namespace
 
 std::optional<unsigned long> RunElevated(const std::wstring& program, const std::wstring& arguments)
 {
-    const ComApartment apartment;
+    // The shell's verbs may run through COM on this thread.
+    const ComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;
     // Our own box says what went wrong, not the shell's.

@@ -1,25 +1,18 @@
 #include "Folders.h"
 
 #include "CodePages.h"
+#include "Handles.h"
 #include "InstallLog.h"
 
 #include <shlobj.h>
 
 #include <memory>
 
-namespace {
-
-struct TaskMemFree {
-    void operator()(void* memory) const { ::CoTaskMemFree(memory); }
-};
-
-}  // namespace
-
 std::wstring SpecialFolderPath(int folder)
 {
     LPITEMIDLIST list = nullptr;
     ::SHGetSpecialFolderLocation(nullptr, folder, &list);
-    const std::unique_ptr<ITEMIDLIST, TaskMemFree> ownedList(list);
+    const TaskMemory<ITEMIDLIST> ownedList(list);
     wchar_t path[MAX_PATH] = {};
     if (!list || !::SHGetPathFromIDListW(list, path))
         return L"";
@@ -38,4 +31,25 @@ unsigned long MakeFolder(const std::wstring& folder)
         return reason;
     InstallLog().Write({"folder found: ", WideToUtf8(folder)});
     return 0;
+}
+
+unsigned long DeleteAndLog(const std::wstring& item, ItemKind kind, std::string_view what)
+{
+    const bool folder = kind == ItemKind::Folder;
+    const std::string path = WideToUtf8(item);
+    if (folder ? ::RemoveDirectoryW(item.c_str()) : ::DeleteFileW(item.c_str())) {
+        InstallLog().Write({what, " deleted: ", path});
+        return 0;
+    }
+    const DWORD reason = ::GetLastError();
+    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
+        InstallLog().Write({what, " already absent: ", path});
+        return 0;
+    }
+    // A folder that holds files of others stays.
+    if (folder && reason == ERROR_DIR_NOT_EMPTY) {
+        InstallLog().Write({what, " kept, not empty: ", path});
+        return 0;
+    }
+    return reason;
 }

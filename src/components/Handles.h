@@ -48,6 +48,7 @@ inline void FreeLoadedResource(HGLOBAL h) { ::FreeResource(h); }
 inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
 inline void DeleteMemoryDc(HDC h) { ::DeleteDC(h); }
 inline void CloseRegistryKey(HKEY h) { ::RegCloseKey(h); }
+inline void CloseStation(HWINSTA h) { ::CloseWindowStation(h); }
 }  // namespace handles
 
 using UniqueFile = UniqueHandle<HANDLE, handles::CloseFile, -1>;
@@ -62,6 +63,7 @@ using UniqueBitmap = UniqueHandle<HBITMAP, handles::DeleteGdiObject>;
 using LoadedResource = UniqueHandle<HGLOBAL, handles::FreeLoadedResource>;
 using UniqueWindow = UniqueHandle<HWND, handles::DestroyWindowHandle>;
 using UniqueMemoryDc = UniqueHandle<HDC, handles::DeleteMemoryDc>;
+using UniqueWindowStation = UniqueHandle<HWINSTA, handles::CloseStation>;
 
 // A reference to a COM object, released when it goes.
 struct ComRelease {
@@ -77,6 +79,50 @@ struct LocalFreeDeleter {
 };
 template <class T>
 using LocalMemory = std::unique_ptr<T, LocalFreeDeleter>;
+
+// Memory the shell allocated with CoTaskMemAlloc (an item list, say).
+struct TaskMemFreeDeleter {
+    void operator()(void* memory) const noexcept { ::CoTaskMemFree(memory); }
+};
+template <class T>
+using TaskMemory = std::unique_ptr<T, TaskMemFreeDeleter>;
+
+// A SID made by AllocateAndInitializeSid, freed with FreeSid.
+struct FreeSidDeleter {
+    void operator()(void* sid) const noexcept { ::FreeSid(sid); }
+};
+using AllocatedSid = std::unique_ptr<void, FreeSidDeleter>;
+
+// This thread in a single-threaded COM apartment for as long as it lives,
+// when it could enter one (a thread already in another kind stays there).
+class ComApartment {
+public:
+    explicit ComApartment(DWORD flags = COINIT_APARTMENTTHREADED) : result_(::CoInitializeEx(nullptr, flags)) {}
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result_))
+            ::CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool Entered() const { return SUCCEEDED(result_); }
+
+private:
+    HRESULT result_;
+};
+
+// A flag that holds for a scope: set as it starts, cleared as it ends, also
+// when an error leaves it.
+class FlagForScope {
+public:
+    explicit FlagForScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagForScope() { flag_ = false; }
+    FlagForScope(const FlagForScope&) = delete;
+    FlagForScope& operator=(const FlagForScope&) = delete;
+
+private:
+    bool& flag_;
+};
 
 // Puts a GDI object into a device context and takes it out again.
 class SelectGuard {

@@ -3,6 +3,7 @@
 #include "../components/Application.h"
 #include "../components/CodePages.h"
 #include "../components/Exceptions.h"
+#include "../components/Folders.h"
 #include "../components/InstallLog.h"
 #include "../components/Streams.h"
 #include "../components/StringList.h"
@@ -18,18 +19,10 @@ namespace {
 // False when the page is still there.
 bool DeletePage(const std::wstring& page)
 {
-    const std::string path = WideToUtf8(page);
-    if (::DeleteFileW(page.c_str())) {
-        InstallLog().Write({"page deleted: ", path});
-        return true;
-    }
-    const DWORD reason = ::GetLastError();
-    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
-        InstallLog().Write({"page already absent: ", path});
-        return true;
-    }
-    InstallLog().Write({"page not deleted: ", path, ": ", SystemText(reason)});
-    return false;
+    const unsigned long reason = DeleteAndLog(page, ItemKind::File, "page");
+    if (reason)
+        InstallLog().Write({"page not deleted: ", WideToUtf8(page), ": ", SystemText(reason)});
+    return reason == 0;
 }
 
 }  // namespace

@@ -98,11 +98,7 @@ void TForm1::FormActivate(TObject*)
 void TForm1::Timer1Timer(TObject*)
 {
     Timer1->SetEnabled(false);
-    installing_ = true;
-    struct RunEnds {
-        bool& installing;
-        ~RunEnds() { installing = false; }
-    } runEnds{installing_};
+    const FlagForScope installing(installing_);
     RecordedInstall();
 }
 

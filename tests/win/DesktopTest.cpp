@@ -1,19 +1,15 @@
 // Whether a person can see the run's window station: where nobody can, no
 // window and no box may wait for an answer.
 #include "../../src/components/Desktop.h"
+#include "../../src/components/Handles.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 namespace {
-
-struct WindowStationDeleter {
-    void operator()(HWINSTA station) const noexcept { ::CloseWindowStation(station); }
-};
 
 // The test's own station is the one Wine shows; one made here is seen by
 // nobody, as a service's is.
@@ -24,8 +20,7 @@ TEST(DesktopTest, VisibleOnlyWhereAPersonCanSeeIt)
     EXPECT_EQ(whyNot, "");
 
     const HWINSTA shown = ::GetProcessWindowStation();
-    const std::unique_ptr<HWINSTA__, WindowStationDeleter> hidden(
-        ::CreateWindowStationW(L"QvTestHiddenStation", 0, WINSTA_ALL_ACCESS, nullptr));
+    const UniqueWindowStation hidden(::CreateWindowStationW(L"QvTestHiddenStation", 0, WINSTA_ALL_ACCESS, nullptr));
     ASSERT_TRUE(hidden) << ::GetLastError();
     ASSERT_TRUE(::SetProcessWindowStation(hidden.get()));
     const bool visibleThere = DesktopIsVisible(whyNot);
