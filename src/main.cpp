@@ -224,7 +224,8 @@ RunResult CheckAndRun(const rules::RunOptions& options, bool desktopVisible)
     situation.desktopVisible = desktopVisible;
     std::string accountName;
     try {
-        const TokenAccount account = ProcessAccount();
+        // The name is for the log alone.
+        const TokenAccount account = ProcessAccount(InstallLog().IsOpen());
         InstallLog().Write({"account: ", account.name, ", token: ", rules::ElevationName(account.elevation)});
         accountName = account.name;
         situation.serviceAccount = account.service;

@@ -111,18 +111,19 @@ std::optional<std::wstring> RegisteredCopyPath(const std::optional<std::string>&
 
 rules::RegisteredCopy CompareWithRegisteredCopy(const TProgramFile& own, const std::wstring& copy)
 {
-    if (::GetFileAttributesW(copy.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        const DWORD reason = ::GetLastError();
-        if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
+    try {
+        return own.SameBytesAs(copy) ? rules::RegisteredCopy::Same : rules::RegisteredCopy::Other;
+    } catch (const ESystemError& error) {
+        if (error.Code() == ERROR_FILE_NOT_FOUND || error.Code() == ERROR_PATH_NOT_FOUND)
             return rules::RegisteredCopy::Missing;
+        throw;
     }
-    return own.SameBytesAs(copy) ? rules::RegisteredCopy::Same : rules::RegisteredCopy::Other;
 }
 
 // Refuses a registration the accounts that have the registered one would
-// never run.
+// never run. `registeredCopy`: the copy the registration runs.
 void CheckAgainstRegistered(const TProgramFile& own, const rules::VersionNumbers& version,
-                            const std::wstring& ownPlace)
+                            const std::wstring& registeredCopy)
 {
     const std::optional<std::string> registeredText = TMachineKey::ReadString(kComponentKey, "Version");
     std::optional<rules::VersionNumbers> registered;
@@ -132,11 +133,8 @@ void CheckAgainstRegistered(const TProgramFile& own, const rules::VersionNumbers
             InstallLog().Write({"registered version not understood, registering over it: ", *registeredText});
     }
     rules::RegisteredCopy copy = rules::RegisteredCopy::Missing;
-    if (registered && *registered == version) {
-        const std::optional<std::wstring> named =
-            RegisteredCopyPath(TMachineKey::ReadString(kComponentKey, "StubPath"));
-        copy = CompareWithRegisteredCopy(own, named.value_or(ownPlace));
-    }
+    if (registered && *registered == version)
+        copy = CompareWithRegisteredCopy(own, registeredCopy);
     switch (rules::JudgeRegistration(version, registered, copy)) {
     case rules::RegistrationVerdict::NewerRegistered:
         throw Exception(rules::NewerRegisteredText(*registered));
@@ -164,10 +162,10 @@ void RegisterForAllAccounts(const TProgramFile& own, const std::string& fileVers
     if (!version)
         throw Exception(std::string(rules::kNoVersionText));
     const CopyPlace place = TheCopyPlace();
-    CheckAgainstRegistered(own, *version, place.file);
-    // The other build's copy, which our registration replaces.
+    // The copy registered now, maybe the other build's, which ours replaces.
     const std::optional<std::wstring> previous =
         RegisteredCopyPath(TMachineKey::ReadString(kComponentKey, "StubPath"));
+    CheckAgainstRegistered(own, *version, previous.value_or(place.file));
     if (own.IsFile(place.file)) {
         InstallLog().Write({"copy in place: ", WideToUtf8(place.file), " is this program"});
     } else {

@@ -88,7 +88,7 @@ std::string NameOf(PSID sid, const std::string& sidText)
 
 }  // namespace
 
-TokenAccount AccountOf(HANDLE token)
+TokenAccount AccountOf(HANDLE token, bool named)
 {
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
@@ -102,15 +102,15 @@ TokenAccount AccountOf(HANDLE token)
     const LocalMemory<wchar_t> owned(text);
     TokenAccount account;
     account.sid = WideToUtf8(text);
-    account.name = NameOf(sid, account.sid);
+    account.name = named ? NameOf(sid, account.sid) : account.sid;
     account.elevation = ElevationOf(token);
     account.service = rules::IsServiceAccountSid(account.sid);
     return account;
 }
 
-TokenAccount ProcessAccount()
+TokenAccount ProcessAccount(bool named)
 {
-    return AccountOf(OwnToken(TOKEN_QUERY).get());
+    return AccountOf(OwnToken(TOKEN_QUERY).get(), named);
 }
 
 bool TokenCountsAsAdministrator(HANDLE token)

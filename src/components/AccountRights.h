@@ -19,11 +19,13 @@ bool RunsAsAdministrator();
 // Who a token belongs to, as the log names it.
 struct TokenAccount {
     std::string sid;   // "S-1-5-18"
-    std::string name;  // "NT AUTHORITY\SYSTEM"; the SID when it has no name here
+    // "NT AUTHORITY\SYSTEM"; the SID when it has no name here, or when it
+    // was not asked for (finding it may ask a domain controller).
+    std::string name;
     rules::Elevation elevation = rules::Elevation::Unknown;
     bool service = false;  // LocalSystem, LocalService or NetworkService
 };
-TokenAccount AccountOf(HANDLE token);
+TokenAccount AccountOf(HANDLE token, bool named = true);
 
 // The same for this process.
-TokenAccount ProcessAccount();
+TokenAccount ProcessAccount(bool named = true);

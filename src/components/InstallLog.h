@@ -19,6 +19,8 @@ public:
     void Write(std::initializer_list<std::string_view> utf8Event) noexcept;
     // The error that ended the run or its start, worded as its box words it.
     void WriteError(std::string_view utf8Message) noexcept;
+    // Whether lines go anywhere: what only the log says need not be found.
+    bool IsOpen() const { return static_cast<bool>(file_); }
 
 private:
     UniqueFile file_;

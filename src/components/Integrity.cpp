@@ -120,11 +120,6 @@ bool TProgramFile::SameBytesAs(const std::wstring& path) const
     return a.empty() && b.empty();
 }
 
-bool FileIsIntact(const std::wstring& path)
-{
-    return TProgramFile(path).IsIntact();
-}
-
 std::wstring OwnFilePath()
 {
     std::wstring path(MAX_PATH, L'\0');
@@ -141,7 +136,3 @@ std::wstring OwnFilePath()
     }
 }
 
-bool OwnFileIsIntact()
-{
-    return FileIsIntact(OwnFilePath());
-}

@@ -17,7 +17,10 @@ public:
     explicit TProgramFile(const std::wstring& path);
 
     // Whether the file holds the PE checksum its header states: false when
-    // it does not, as for a download cut short or changed on its way.
+    // it does not, as for a download cut short or changed on its way. A file
+    // that cannot be opened or read is not known to be damaged: that is an
+    // ESystemError with the system's reason (an access list that lets the
+    // file run but not be read, say).
     bool IsIntact() const;
     // Whether `path` names this very file (the same volume and file id),
     // not a copy of it; false when there is nothing there.
@@ -55,15 +58,7 @@ private:
 // its start.
 bool HoldsItsChecksum(HANDLE file, const std::wstring& path);
 
-// Opens and checks the PE file at `path`. A file that cannot be opened or
-// read is not known to be damaged: that is an ESystemError with the
-// system's reason (an access list that lets the file run but not be read,
-// say).
-bool FileIsIntact(const std::wstring& path);
-
 // The path of the program's own executable; an ESystemError when the system
 // cannot give it.
 std::wstring OwnFilePath();
 
-// The program's own executable, checked at start-up before anything is made.
-bool OwnFileIsIntact();

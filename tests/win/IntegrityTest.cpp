@@ -71,7 +71,7 @@ TEST_P(IntegrityTest, CopyOfTheInstaller)
     const std::wstring copy = folder / L"QuorvelBrimletPack.exe";
     WriteBytes(copy, exe);
     ASSERT_EQ(ReadBytes(copy), exe);
-    EXPECT_EQ(FileIsIntact(copy), GetParam().intact);
+    EXPECT_EQ(TProgramFile(copy).IsIntact(), GetParam().intact);
 }
 
 std::string CaseName(const testing::TestParamInfo<IntegrityCase>& tested) { return tested.param.name; }
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, IntegrityTest, testing::Values(
 
 TEST(IntegrityFileTest, RealInstallerIsIntact)
 {
-    EXPECT_TRUE(FileIsIntact(InstallerExePath()));
+    EXPECT_TRUE(TProgramFile(InstallerExePath()).IsIntact());
 }
 
 // A file that cannot be opened is not known to be damaged: the check says
@@ -110,7 +110,7 @@ TEST(IntegrityFileTest, FileThatCannotBeReadIsAnErrorWithTheSystemsReason)
         {"missing", ERROR_FILE_NOT_FOUND, [](const std::wstring&) { return UniqueFile(); }},
         {"held open by another without sharing", ERROR_SHARING_VIOLATION, [](const std::wstring& path) {
              WriteBytes(path, ReadBytes(InstallerExePath()));
-             EXPECT_TRUE(FileIsIntact(path));
+             EXPECT_TRUE(TProgramFile(path).IsIntact());
              UniqueFile held(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
              EXPECT_TRUE(held);
              return held;
@@ -122,7 +122,7 @@ TEST(IntegrityFileTest, FileThatCannotBeReadIsAnErrorWithTheSystemsReason)
         const std::wstring copy = folder / L"QuorvelBrimletPack.exe";
         const UniqueFile held = tested.prepare(copy);
         try {
-            FileIsIntact(copy);
+            TProgramFile(copy).IsIntact();
             ADD_FAILURE() << "the check gave an answer";
         } catch (const ESystemError& error) {
             EXPECT_EQ(error.Code(), tested.reason);
@@ -136,5 +136,5 @@ TEST(IntegrityFileTest, FileThatCannotBeReadIsAnErrorWithTheSystemsReason)
 // This test program's own file, found through the module it runs from.
 TEST(IntegrityFileTest, OwnFileOfARunningProgramIsIntact)
 {
-    EXPECT_TRUE(OwnFileIsIntact());
+    EXPECT_TRUE(TProgramFile(OwnFilePath()).IsIntact());
 }
