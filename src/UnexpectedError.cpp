@@ -1,8 +1,8 @@
 // An error nothing catches ends the program with exit code 3, after the
 // standard error box; without a window (/S) it shows no box.
 #include "components/Application.h"
-#include "components/InstallLog.h"
 #include "rules/ExitCodes.h"
+#include "system/InstallLog.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 #include "AllAccounts.h"
 
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
-#include "../components/Integrity.h"
 #include "../rules/AllAccounts.h"
 #include "../rules/ErrorTexts.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
+#include "../system/Integrity.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 #include "AllAccounts.h"
 
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
-#include "../components/Integrity.h"
-#include "../components/Registry.h"
 #include "../rules/AllAccounts.h"
 #include "../rules/Paths.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
+#include "../system/Integrity.h"
+#include "../system/Registry.h"
 
 #include <shlobj.h>
 

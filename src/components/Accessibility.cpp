@@ -3,11 +3,11 @@
 // it is the form's (AccessibleChildren.cpp).
 #include "Accessibility.h"
 
+#include "../system/CodePages.h"
+#include "../system/SystemLibraries.h"
 #include "Application.h"
-#include "CodePages.h"
 #include "Form.h"
 #include "ProgressBar.h"
-#include "SystemLibraries.h"
 
 #include <ole2.h>
 #include <oleacc.h>

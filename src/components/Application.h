@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exceptions.h"
-#include "Handles.h"
+#include "../system/Exceptions.h"
+#include "../system/Handles.h"
 #include "WindowLink.h"
 
 #include <exception>

@@ -1,8 +1,8 @@
 #include "Component.h"
 
 #include "../rules/DecimalText.h"
-#include "CodePages.h"
-#include "Exceptions.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 
 using rules::DescProperty;
 using rules::DescValue;

@@ -2,7 +2,7 @@
 
 #include "../rules/FormDescription.h"
 
-#include "Exceptions.h"
+#include "../system/Exceptions.h"
 
 #include <windows.h>
 

@@ -2,9 +2,9 @@
 // its components and the events bound to the derived form's handlers.
 #include "Form.h"
 
-#include "Exceptions.h"
+#include "../system/Exceptions.h"
+#include "../system/Streams.h"
 #include "ProgressBar.h"
-#include "Streams.h"
 #include "Timer.h"
 
 #include <utility>

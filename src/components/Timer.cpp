@@ -1,8 +1,8 @@
 #include "Timer.h"
 
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 #include "Application.h"
-#include "CodePages.h"
-#include "Exceptions.h"
 #include "WindowClass.h"
 
 #include <algorithm>

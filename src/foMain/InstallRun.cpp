@@ -1,15 +1,15 @@
 #include "foMain.h"
 
 #include "../components/Application.h"
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
-#include "../components/Streams.h"
-#include "../components/StringList.h"
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
 #include "../rules/Paths.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
+#include "../system/Streams.h"
+#include "../system/StringList.h"
 
 #include <string>
 

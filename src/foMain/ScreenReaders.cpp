@@ -1,7 +1,7 @@
 // The window for those who do not see it: what screen readers are told of it.
 #include "foMain.h"
 
-#include "../components/CodePages.h"
+#include "../system/CodePages.h"
 
 void TForm1::ListForScreenReaders()
 {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-// Errors raised by the component layer. The message is what the standard
-// error box shows, in UTF-8.
+// Errors raised by the services and the component layer. The message is
+// what the standard error box shows, in UTF-8.
 class Exception : public rules::Error {
 public:
     using rules::Error::Error;
