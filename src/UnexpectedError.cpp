@@ -1,6 +1,7 @@
 // An error nothing catches ends the program with exit code 3, after the
 // standard error box; without a window (/S) it shows no box.
 #include "components/Application.h"
+#include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
 #include "system/InstallLog.h"
 
@@ -11,13 +12,12 @@
 namespace {
 
 LONG stopping = 0;
-constexpr const char* kStoppedText = "The installer met an unexpected error and has stopped.";
 
 // Like every other run, this one ends its log with the end line, so a
 // deployment that reads the log can tell it from a run still going.
 [[noreturn]] void EndProcess() noexcept
 {
-    InstallLog().WriteError(kStoppedText);
+    InstallLog().WriteError(rules::kUnexpectedErrorText);
     InstallLog().Write({"end: exit code 3 (", rules::ExitCodeOutcome(rules::kUnexpectedError), ")"});
     ::TerminateProcess(::GetCurrentProcess(), rules::kUnexpectedError);
     for (;;)
@@ -27,7 +27,7 @@ constexpr const char* kStoppedText = "The installer met an unexpected error and 
 DWORD CALLBACK ShowStopped(LPVOID) noexcept
 {
     try {
-        Application().ShowBox(kStoppedText, MB_ICONERROR);
+        Application().ShowBox(rules::kUnexpectedErrorText, MB_ICONERROR);
     } catch (...) {
         // Nothing is left to report with.
     }

@@ -1,6 +1,6 @@
 #include "AllAccounts.h"
 
-#include "../rules/AllAccounts.h"
+#include "../rules/AllAccountsTexts.h"
 #include "../rules/ErrorTexts.h"
 #include "../system/CodePages.h"
 #include "../system/Exceptions.h"

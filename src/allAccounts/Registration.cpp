@@ -1,7 +1,10 @@
 #include "AllAccounts.h"
 
-#include "../rules/AllAccounts.h"
+#include "../rules/ActiveSetup.h"
+#include "../rules/AllAccountsTexts.h"
+#include "../rules/CopyLayout.h"
 #include "../rules/Paths.h"
+#include "../rules/Versions.h"
 #include "../system/CodePages.h"
 #include "../system/Exceptions.h"
 #include "../system/Folders.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../rules/WindowTexts.h"
 #include "../system/Exceptions.h"
 #include "../system/Handles.h"
 #include "WindowLink.h"
@@ -71,7 +72,7 @@ public:
         } catch (const std::exception& error) {
             HandleException(error);
         } catch (...) {
-            HandleException(Exception("Unknown error"));
+            HandleException(Exception(std::string(rules::kUnknownErrorText)));
         }
         return 0;
     }

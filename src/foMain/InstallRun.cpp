@@ -4,6 +4,7 @@
 #include "../rules/ErrorTexts.h"
 #include "../rules/PackLine.h"
 #include "../rules/Paths.h"
+#include "../rules/WindowTexts.h"
 #include "../system/CodePages.h"
 #include "../system/Exceptions.h"
 #include "../system/Folders.h"
@@ -56,7 +57,7 @@ void TForm1::InstallAll()
     const bool skinListGone = DeletePage(rules::JoinPath(SkinsFolder, std::wstring(L"skinlist.html")));
     const bool soundListGone = DeletePage(rules::JoinPath(SoundsFolder, std::wstring(L"sounds.html")));
     listPageKept_ = !skinListGone || !soundListGone;
-    lblINfo->SetCaption("Finished!");
+    lblINfo->SetCaption(std::string(rules::kFinishedText));
     lblEveryUser->SetVisible(true);
     ProgressBar1->SetVisible(false);
     lblCount->SetVisible(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../rules/Error.h"
+#include "../rules/WindowTexts.h"
 
 #include <windows.h>
 
@@ -58,7 +59,7 @@ class EWindowCreateError : public ESystemError {
 public:
     explicit EWindowCreateError(const char* windowClass)
         : ESystemError([windowClass](const std::string& reason) {
-              return "Cannot create the window \"" + std::string(windowClass) + "\". " + reason;
+              return rules::WindowCreateErrorText(windowClass, reason);
           })
     {
     }

@@ -20,7 +20,7 @@ void TInstallLog::Open(const std::wstring& path)
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_)
         throw ESystemError([&](const std::string& reason) {
-            return "Cannot open the log file \"" + WideToUtf8(path) + "\". " + reason;
+            return rules::LogFileOpenErrorText(WideToUtf8(path), reason);
         });
 }
 
