@@ -3,6 +3,7 @@
 #include "components/Application.h"
 #include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
+#include "rules/LogEvents.h"
 #include "system/InstallLog.h"
 
 #include <windows.h>
@@ -18,7 +19,7 @@ LONG stopping = 0;
 [[noreturn]] void EndProcess() noexcept
 {
     InstallLog().WriteError(rules::kUnexpectedErrorText);
-    InstallLog().Write({"end: exit code 3 (", rules::ExitCodeOutcome(rules::kUnexpectedError), ")"});
+    InstallLog().Write({rules::EndEvent(rules::kUnexpectedError, rules::ExitCodeOutcome(rules::kUnexpectedError))});
     ::TerminateProcess(::GetCurrentProcess(), rules::kUnexpectedError);
     for (;;)
         ::Sleep(INFINITE);

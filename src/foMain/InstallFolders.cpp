@@ -1,5 +1,6 @@
 #include "foMain.h"
 
+#include "../rules/LogEvents.h"
 #include "../rules/Paths.h"
 #include "../system/CodePages.h"
 #include "../system/Exceptions.h"
@@ -22,6 +23,6 @@ void TForm1::CreateInstallFolders()
     // where the companion has not run yet.
     for (const std::wstring& folder : {companion, SkinsFolder, SoundsFolder}) {
         if (const unsigned long reason = MakeFolder(folder))
-            InstallLog().Write({"folder not made: ", WideToUtf8(folder), ": ", SystemText(reason)});
+            InstallLog().Write({rules::FolderNotMadeEvent(WideToUtf8(folder), SystemText(reason))});
     }
 }

@@ -2,6 +2,7 @@
 
 #include "../components/Application.h"
 #include "../rules/ErrorTexts.h"
+#include "../rules/LogEvents.h"
 #include "../rules/PackLine.h"
 #include "../rules/Paths.h"
 #include "../rules/WindowTexts.h"
@@ -20,9 +21,9 @@ namespace {
 // False when the page is still there.
 bool DeletePage(const std::wstring& page)
 {
-    const unsigned long reason = DeleteAndLog(page, ItemKind::File, "page");
+    const unsigned long reason = DeleteAndLog(page, ItemKind::File, rules::kPageItem);
     if (reason)
-        InstallLog().Write({"page not deleted: ", WideToUtf8(page), ": ", SystemText(reason)});
+        InstallLog().Write({rules::NotDeletedEvent(rules::kPageItem, WideToUtf8(page), SystemText(reason))});
     return reason == 0;
 }
 
@@ -80,7 +81,7 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
         }
     }
-    InstallLog().Write({"written: ", WideToUtf8(filePath), " (", std::to_string(item.Size()), " bytes)"});
+    InstallLog().Write({rules::WrittenEvent(WideToUtf8(filePath), item.Size())});
     Application().ProcessMessages();
     if (PauseAfterCopies)
         ::Sleep(100);

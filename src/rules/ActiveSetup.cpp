@@ -2,7 +2,7 @@
 
 #include "AsciiCase.h"
 #include "CopyLayout.h"
-#include "Quoted.h"
+#include "TextPieces.h"
 
 namespace rules {
 

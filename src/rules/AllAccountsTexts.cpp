@@ -1,6 +1,6 @@
 #include "AllAccountsTexts.h"
 
-#include "Quoted.h"
+#include "TextPieces.h"
 
 namespace rules {
 

@@ -1,6 +1,7 @@
 #include "DescriptionTexts.h"
 
 #include "DecimalText.h"
+#include "TextPieces.h"
 
 namespace rules {
 
@@ -18,69 +19,61 @@ const char* TypeName(DescValue::Type type)
     return "a value";
 }
 
-std::string Text(std::initializer_list<std::string_view> pieces)
-{
-    std::string text;
-    for (std::string_view piece : pieces)
-        text += piece;
-    return text;
-}
-
 }  // namespace
 
 std::string DescriptionNotFoundText(std::string_view resourceName)
 {
-    return Text({"Window description ", resourceName, " not found"});
+    return Joined({"Window description ", resourceName, " not found"});
 }
 
 std::string DescriptionOfOtherFormText(std::string_view kind, std::string_view formClass)
 {
-    return Text({"Window description of ", kind, " given to ", formClass});
+    return Joined({"Window description of ", kind, " given to ", formClass});
 }
 
 std::string HoldsNoComponentsText(std::string_view where, std::string_view kind)
 {
-    return Text({where, ": a ", kind, " holds no components"});
+    return Joined({where, ": a ", kind, " holds no components"});
 }
 
 std::string UnknownComponentKindText(std::string_view form, std::string_view kind)
 {
-    return Text({form, ": unknown component kind ", kind});
+    return Joined({form, ": unknown component kind ", kind});
 }
 
 std::string UnknownFormPropertyText(std::string_view form, std::string_view property)
 {
-    return Text({form, ": unknown form property or value ", property});
+    return Joined({form, ": unknown form property or value ", property});
 }
 
 std::string NoComponentNamedText(std::string_view form, std::string_view kind, std::string_view name)
 {
-    return Text({form, " has no ", kind, " named ", name});
+    return Joined({form, " has no ", kind, " named ", name});
 }
 
 std::string NoPropertyText(std::string_view where, std::string_view kind, std::string_view property)
 {
-    return Text({where, ": ", kind, " has no property ", property});
+    return Joined({where, ": ", kind, " has no property ", property});
 }
 
 std::string NoHandlerText(std::string_view where, std::string_view handler)
 {
-    return Text({where, ": no handler named ", handler});
+    return Joined({where, ": no handler named ", handler});
 }
 
 std::string NoMouseHandlerText(std::string_view where, std::string_view handler)
 {
-    return Text({where, ": no mouse handler named ", handler});
+    return Joined({where, ": no mouse handler named ", handler});
 }
 
 std::string OutOfRangeText(std::string_view where, long long value)
 {
-    return Text({where, ": ", DecimalText(value), " is out of range"});
+    return Joined({where, ": ", DecimalText(value), " is out of range"});
 }
 
 std::string ExpectedTypeText(std::string_view where, DescValue::Type expected, DescValue::Type found)
 {
-    return Text({where, ": expected ", TypeName(expected), ", found ", TypeName(found)});
+    return Joined({where, ": expected ", TypeName(expected), ", found ", TypeName(found)});
 }
 
 std::string ExpectedNameText(std::string_view where, const std::vector<std::string_view>& expected,
@@ -88,8 +81,8 @@ std::string ExpectedNameText(std::string_view where, const std::vector<std::stri
 {
     std::string names;
     for (std::string_view name : expected)
-        names += Text({names.empty() ? "" : " or ", name});
-    return Text({where, ": expected ", names, ", found ", found});
+        names += Joined({names.empty() ? "" : " or ", name});
+    return Joined({where, ": expected ", names, ", found ", found});
 }
 
 }  // namespace rules

@@ -1,6 +1,7 @@
 #include "InstallLog.h"
 
 #include "../rules/ErrorTexts.h"
+#include "../rules/LogEvents.h"
 #include "../rules/LogLines.h"
 #include "CodePages.h"
 #include "Exceptions.h"
@@ -48,7 +49,7 @@ void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexc
 void TInstallLog::WriteError(std::string_view utf8Message) noexcept
 {
     try {
-        Write({"error: ", rules::WithFullStop(utf8Message)});
+        Write({rules::ErrorEvent(rules::WithFullStop(utf8Message))});
     } catch (...) {
         // As any line that cannot be written: lost.
     }
