@@ -1,8 +1,10 @@
 // An error nothing catches ends the program with exit code 3, after the
 // standard error box; without a window (/S) it shows no box.
 #include "components/Application.h"
-#include "components/InstallLog.h"
+#include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
+#include "rules/LogEvents.h"
+#include "system/InstallLog.h"
 
 #include <windows.h>
 
@@ -11,14 +13,13 @@
 namespace {
 
 LONG stopping = 0;
-constexpr const char* kStoppedText = "The installer met an unexpected error and has stopped.";
 
 // Like every other run, this one ends its log with the end line, so a
 // deployment that reads the log can tell it from a run still going.
 [[noreturn]] void EndProcess() noexcept
 {
-    InstallLog().WriteError(kStoppedText);
-    InstallLog().Write({"end: exit code 3 (", rules::ExitCodeOutcome(rules::kUnexpectedError), ")"});
+    InstallLog().WriteError(rules::kUnexpectedErrorText);
+    InstallLog().Write({rules::EndEvent(rules::kUnexpectedError, rules::ExitCodeOutcome(rules::kUnexpectedError))});
     ::TerminateProcess(::GetCurrentProcess(), rules::kUnexpectedError);
     for (;;)
         ::Sleep(INFINITE);
@@ -27,7 +28,7 @@ constexpr const char* kStoppedText = "The installer met an unexpected error and 
 DWORD CALLBACK ShowStopped(LPVOID) noexcept
 {
     try {
-        Application().ShowBox(kStoppedText, MB_ICONERROR);
+        Application().ShowBox(rules::kUnexpectedErrorText, MB_ICONERROR);
     } catch (...) {
         // Nothing is left to report with.
     }

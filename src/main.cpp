@@ -1,23 +1,26 @@
 #include "allAccounts/AllAccounts.h"
-#include "components/AccountRights.h"
 #include "components/Application.h"
-#include "components/CodePages.h"
-#include "components/Desktop.h"
-#include "components/Elevation.h"
-#include "components/Exceptions.h"
-#include "components/Handles.h"
-#include "components/InstallLog.h"
-#include "components/Integrity.h"
-#include "components/Streams.h"
-#include "components/SystemLibraries.h"
 #include "foMain/foMain.h"
 #include "ProgramTitle.h"
-#include "rules/AllAccounts.h"
+#include "rules/AdministratorRights.h"
+#include "rules/AllAccountsTexts.h"
 #include "rules/CommandLine.h"
+#include "rules/CommandLineTexts.h"
 #include "rules/ErrorTexts.h"
 #include "rules/ExitCodes.h"
 #include "rules/FileVersion.h"
+#include "rules/LogEvents.h"
 #include "rules/RunPlan.h"
+#include "system/AccountRights.h"
+#include "system/CodePages.h"
+#include "system/Desktop.h"
+#include "system/Elevation.h"
+#include "system/Exceptions.h"
+#include "system/Handles.h"
+#include "system/InstallLog.h"
+#include "system/Integrity.h"
+#include "system/Streams.h"
+#include "system/SystemLibraries.h"
 
 #include <shellapi.h>
 
@@ -145,8 +148,7 @@ RunResult Register(const TProgramFile& own, const rules::RunPlan& plan, const st
         return {rules::kRunStopped, plan.installAccount ? rules::RunKind::Install : rules::RunKind::Register};
     }
     if (plan.accountSkipped)
-        InstallLog().Write({"skipped this account: ", accountName,
-                            " is a service account; every person's account gets the pack at its next logon"});
+        InstallLog().Write({rules::SkippedServiceAccountEvent(accountName)});
     if (!plan.installAccount)
         return {rules::kInstalled, rules::RunKind::Register};
     return InstallThisAccountToo();
@@ -177,7 +179,7 @@ RunResult Elevate(const TProgramFile& own, const rules::RunOptions& options, con
     const std::string fullLogPath =
         options.logPath.empty() ? "" : WideToUtf8(FullPath(Utf8ToWide(options.logPath)));
     const std::string arguments = rules::ElevatedArguments(options, fullLogPath);
-    InstallLog().Write({"elevating: \"", WideToUtf8(own.Path()), "\" ", arguments});
+    InstallLog().Write({rules::ElevatingEvent(WideToUtf8(own.Path()), arguments)});
     std::optional<unsigned long> elevatedExitCode;
     try {
         elevatedExitCode = RunElevated(own.Path(), Utf8ToWide(arguments));
@@ -186,11 +188,11 @@ RunResult Elevate(const TProgramFile& own, const rules::RunOptions& options, con
         return {rules::kRunStopped, kind};
     }
     if (!elevatedExitCode) {
-        InstallLog().Write({"elevation declined"});
+        InstallLog().Write({rules::kElevationDeclinedEvent});
         ReportAtStart(std::string(rules::kNeedsAdministratorText));
         return {rules::kNeedsAdministrator, kind};
     }
-    InstallLog().Write({"elevated run ended: exit code ", std::to_string(*elevatedExitCode)});
+    InstallLog().Write({rules::ElevatedRunEndedEvent(*elevatedExitCode)});
     // That run has said what went wrong, or the removal's end.
     if (*elevatedExitCode != rules::kInstalled || options.remove)
         return {static_cast<int>(*elevatedExitCode), kind};
@@ -226,7 +228,7 @@ RunResult CheckAndRun(const rules::RunOptions& options, bool desktopVisible)
     try {
         // The name is for the log alone.
         const TokenAccount account = ProcessAccount(InstallLog().IsOpen());
-        InstallLog().Write({"account: ", account.name, ", token: ", rules::ElevationName(account.elevation)});
+        InstallLog().Write({rules::AccountEvent(account.name, rules::ElevationName(account.elevation))});
         accountName = account.name;
         situation.serviceAccount = account.service;
         situation.administrator = options.allAccounts && RunsAsAdministrator();
@@ -281,15 +283,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         }
     }
     const std::string version = ProgramVersion();
-    InstallLog().Write(
-        {"start: version ", version.empty() ? "(no version)" : version, ", arguments: ", Joined(arguments)});
+    InstallLog().Write({rules::StartEvent(version, Joined(arguments))});
     if (!desktopVisible) {
         if (!whyNotVisible.empty())
-            InstallLog().Write({"window station unreadable: ", whyNotVisible});
-        InstallLog().Write({"no visible desktop: no window and no box, as with /S"});
+            InstallLog().Write({rules::StationUnreadableEvent(whyNotVisible)});
+        InstallLog().Write({rules::kNoVisibleDesktopEvent});
     }
     const RunResult result = CheckAndRun(options, desktopVisible);
-    InstallLog().Write({"end: exit code ", std::to_string(result.exitCode), " (",
-                        rules::ExitCodeOutcome(result.exitCode, result.kind), ")"});
+    InstallLog().Write({rules::EndEvent(result.exitCode, rules::ExitCodeOutcome(result.exitCode, result.kind))});
     return result.exitCode;
 }

@@ -1,12 +1,13 @@
 #include "AllAccounts.h"
 
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
-#include "../components/Integrity.h"
-#include "../rules/AllAccounts.h"
+#include "../rules/AllAccountsTexts.h"
 #include "../rules/ErrorTexts.h"
+#include "../rules/LogEvents.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
+#include "../system/Integrity.h"
 
 #include <string>
 
@@ -31,8 +32,8 @@ ESystemError CopyFailed(const std::wstring& target, unsigned long code)
 // reported.
 void DeleteNewCopy(const std::wstring& file)
 {
-    if (const unsigned long reason = DeleteAndLog(file, ItemKind::File, "unfinished copy"))
-        InstallLog().Write({"unfinished copy not deleted: ", WideToUtf8(file), ": ", SystemText(reason)});
+    if (const unsigned long reason = DeleteAndLog(file, ItemKind::File, rules::kUnfinishedCopyItem))
+        InstallLog().Write({rules::NotDeletedEvent(rules::kUnfinishedCopyItem, WideToUtf8(file), SystemText(reason))});
 }
 
 // Writes, flushes and checks the new copy through one handle that nobody
@@ -81,5 +82,5 @@ void CopyChecked(const TProgramFile& source, const std::wstring& target)
             DeleteNewCopy(file);
         throw;
     }
-    InstallLog().Write({"copy written: ", WideToUtf8(target)});
+    InstallLog().Write({rules::CopyWrittenEvent(WideToUtf8(target))});
 }

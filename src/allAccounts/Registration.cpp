@@ -1,13 +1,17 @@
 #include "AllAccounts.h"
 
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
-#include "../components/Integrity.h"
-#include "../components/Registry.h"
-#include "../rules/AllAccounts.h"
+#include "../rules/ActiveSetup.h"
+#include "../rules/AllAccountsTexts.h"
+#include "../rules/CopyLayout.h"
+#include "../rules/LogEvents.h"
 #include "../rules/Paths.h"
+#include "../rules/Versions.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
+#include "../system/Integrity.h"
+#include "../system/Registry.h"
 
 #include <shlobj.h>
 
@@ -67,18 +71,18 @@ void DeleteIfThere(const std::wstring& item, ItemKind kind, std::string_view wha
 void DeleteCopyAndFolders(const std::wstring& copy)
 {
     const std::wstring folder = FolderOf(copy);
-    DeleteIfThere(copy, ItemKind::File, "copy");
-    DeleteIfThere(folder, ItemKind::Folder, "folder");
-    DeleteIfThere(FolderOf(folder), ItemKind::Folder, "folder");
+    DeleteIfThere(copy, ItemKind::File, rules::kCopyItem);
+    DeleteIfThere(folder, ItemKind::Folder, rules::kFolderItem);
+    DeleteIfThere(FolderOf(folder), ItemKind::Folder, rules::kFolderItem);
 }
 
 // At the next restart, before anything runs; in the order asked. A folder
 // that is not empty by then stays.
-void DeleteAtRestart(const std::wstring& item, std::string_view logged)
+void DeleteAtRestart(const std::wstring& item, std::string (*event)(std::string_view path))
 {
     if (!::MoveFileExW(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         throw ESystemError([&](const std::string& text) { return rules::DeleteErrorText(WideToUtf8(item), text); });
-    InstallLog().Write({logged, WideToUtf8(item)});
+    InstallLog().Write({event(WideToUtf8(item))});
 }
 
 // The copy of a program that runs cannot be deleted, but it can be renamed
@@ -91,10 +95,10 @@ std::wstring DeleteRunningCopy(TProgramFile& own, const std::wstring& copy)
         Utf8ToWide(rules::AsideName(WideToUtf8(copy), static_cast<unsigned long>(::GetCurrentProcessId())));
     if (!::MoveFileExW(copy.c_str(), aside.c_str(), 0))
         throw ESystemError([&](const std::string& text) { return rules::DeleteErrorText(WideToUtf8(copy), text); });
-    DeleteAtRestart(aside, "copy to be deleted at the next restart: ");
+    DeleteAtRestart(aside, rules::CopyAtRestartEvent);
     const std::wstring folder = FolderOf(copy);
-    DeleteAtRestart(folder, "folder to be deleted at the next restart if empty then: ");
-    DeleteAtRestart(FolderOf(folder), "folder to be deleted at the next restart if empty then: ");
+    DeleteAtRestart(folder, rules::FolderAtRestartEvent);
+    DeleteAtRestart(FolderOf(folder), rules::FolderAtRestartEvent);
     return aside;
 }
 
@@ -130,7 +134,7 @@ void CheckAgainstRegistered(const TProgramFile& own, const rules::VersionNumbers
     if (registeredText) {
         registered = rules::ParseVersion(*registeredText);
         if (!registered)
-            InstallLog().Write({"registered version not understood, registering over it: ", *registeredText});
+            InstallLog().Write({rules::VersionNotUnderstoodEvent(*registeredText)});
     }
     rules::RegisteredCopy copy = rules::RegisteredCopy::Missing;
     if (registered && *registered == version)
@@ -167,7 +171,7 @@ void RegisterForAllAccounts(const TProgramFile& own, const std::string& fileVers
         RegisteredCopyPath(TMachineKey::ReadString(kComponentKey, "StubPath"));
     CheckAgainstRegistered(own, *version, previous.value_or(place.file));
     if (own.IsFile(place.file)) {
-        InstallLog().Write({"copy in place: ", WideToUtf8(place.file), " is this program"});
+        InstallLog().Write({rules::CopyInPlaceEvent(WideToUtf8(place.file))});
     } else {
         CreateFolder(place.companionFolder);
         CreateFolder(place.folder);
@@ -180,8 +184,7 @@ void RegisterForAllAccounts(const TProgramFile& own, const std::string& fileVers
     key.WriteString("StubPath", stubPath);
     key.WriteString("Version", activeSetupVersion);
     key.WriteDword("IsInstalled", 1);
-    InstallLog().Write(
-        {"registered: HKEY_LOCAL_MACHINE\\", kComponentKey, ", version ", activeSetupVersion, ", runs ", stubPath});
+    InstallLog().Write({rules::RegisteredEvent(kComponentKey, activeSetupVersion, stubPath)});
     if (previous && ::lstrcmpiW(previous->c_str(), place.file.c_str()) != 0 && !own.IsFile(*previous))
         DeleteCopyAndFolders(*previous);
 }
@@ -193,14 +196,14 @@ std::optional<std::wstring> RemoveForAllAccounts(TProgramFile& own)
     // The registration first: no logon may start a copy that is going.
     const std::string key = "HKEY_LOCAL_MACHINE\\" + kComponentKey;
     if (TMachineKey::Delete(kComponentKey))
-        InstallLog().Write({"registration deleted: ", key});
+        InstallLog().Write({rules::RegistrationDeletedEvent(key)});
     else
-        InstallLog().Write({"registration already absent: ", key});
+        InstallLog().Write({rules::RegistrationAbsentEvent(key)});
     std::wstring copy;
     if (stubPath) {
         const std::optional<std::wstring> named = RegisteredCopyPath(stubPath);
         if (!named) {
-            InstallLog().Write({"copy left alone, not in this program's place: ", *stubPath});
+            InstallLog().Write({rules::CopyLeftAloneEvent(*stubPath)});
             return std::nullopt;
         }
         copy = *named;

@@ -3,11 +3,12 @@
 // it is the form's (AccessibleChildren.cpp).
 #include "Accessibility.h"
 
+#include "../rules/WindowTexts.h"
+#include "../system/CodePages.h"
+#include "../system/SystemLibraries.h"
 #include "Application.h"
-#include "CodePages.h"
 #include "Form.h"
 #include "ProgressBar.h"
-#include "SystemLibraries.h"
 
 #include <ole2.h>
 #include <oleacc.h>
@@ -172,7 +173,7 @@ public:
             if (found.kind == Kind::Listed)
                 return S_FALSE;
             if (const TProgressBar* bar = OwnProgressBar(owner, found))
-                return NewString(Utf8ToWide(std::to_string(bar->Percent()) + "%"), value);
+                return NewString(Utf8ToWide(rules::PercentText(bar->Percent())), value);
             return System(found, [&](IAccessible& object) { return object.get_accValue(SelfId(), value); });
         });
     }
@@ -264,7 +265,7 @@ public:
     {
         return Text(id, action, [&](TFormAccessibility&, const Child& found) -> HRESULT {
             if (found.kind == Kind::Listed)
-                return found.item->button ? NewString(L"Press", action) : S_FALSE;
+                return found.item->button ? NewString(std::wstring(rules::kPressActionName), action) : S_FALSE;
             return System(found, [&](IAccessible& object) { return object.get_accDefaultAction(SelfId(), action); });
         });
     }

@@ -4,7 +4,7 @@
 #include "Accessibility.h"
 
 #include "../rules/ScreenNeighbour.h"
-#include "CodePages.h"
+#include "../system/CodePages.h"
 #include "Form.h"
 #include "ProgressBar.h"
 

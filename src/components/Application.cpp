@@ -1,8 +1,8 @@
 #include "Application.h"
 
 #include "../rules/ErrorTexts.h"
-#include "CodePages.h"
-#include "Exceptions.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 #include "Form.h"
 #include "WindowClass.h"
 

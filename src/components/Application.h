@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Exceptions.h"
-#include "Handles.h"
+#include "../rules/WindowTexts.h"
+#include "../system/Exceptions.h"
+#include "../system/Handles.h"
 #include "WindowLink.h"
 
 #include <exception>
@@ -71,7 +72,7 @@ public:
         } catch (const std::exception& error) {
             HandleException(error);
         } catch (...) {
-            HandleException(Exception("Unknown error"));
+            HandleException(Exception(std::string(rules::kUnknownErrorText)));
         }
         return 0;
     }

@@ -1,27 +1,11 @@
 #include "Component.h"
 
-#include "../rules/DecimalText.h"
-#include "CodePages.h"
-#include "Exceptions.h"
+#include "../rules/DescriptionTexts.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 
 using rules::DescProperty;
 using rules::DescValue;
-
-namespace {
-
-const char* TypeName(DescValue::Type type)
-{
-    switch (type) {
-    case DescValue::Type::Integer: return "a number";
-    case DescValue::Type::Identifier: return "a name";
-    case DescValue::Type::String: return "a string";
-    case DescValue::Type::Bytes: return "bytes";
-    case DescValue::Type::FileRef: return "a file reference";
-    }
-    return "a value";
-}
-
-}  // namespace
 
 void TComponent::SetProperty(const DescProperty& property)
 {
@@ -30,8 +14,7 @@ void TComponent::SetProperty(const DescProperty& property)
 
 void TComponent::UnknownProperty(const DescProperty& property) const
 {
-    throw EComponentError(owner_.Name() + "." + name_ + ": " + Kind() + " has no property " +
-                          property.name);
+    throw EComponentError(rules::NoPropertyText(owner_.Name() + "." + name_, Kind(), property.name));
 }
 
 std::string TComponent::PropertyPath(const DescProperty& property) const
@@ -42,7 +25,7 @@ std::string TComponent::PropertyPath(const DescProperty& property) const
 int IntegerAsInt(const std::string& where, long long value, int low)
 {
     if (value < low || value > INT_MAX)
-        throw EComponentError(where + ": " + rules::DecimalText(value) + " is out of range");
+        throw EComponentError(rules::OutOfRangeText(where, value));
     return static_cast<int>(value);
 }
 
@@ -51,7 +34,7 @@ namespace {
 const DescValue& Expect(const std::string& where, const DescProperty& property, DescValue::Type type)
 {
     if (property.value.type != type)
-        throw EComponentError(where + ": expected " + TypeName(type) + ", found " + TypeName(property.value.type));
+        throw EComponentError(rules::ExpectedTypeText(where, type, property.value.type));
     return property.value;
 }
 
@@ -97,7 +80,7 @@ TNotifyEvent TComponent::NotifyHandler(const DescProperty& property) const
     const std::string& handler = IdentifierValue(property);
     TNotifyEvent event = owner_.FindNotifyHandler(handler);
     if (!event)
-        throw EComponentError(PropertyPath(property) + ": no handler named " + handler);
+        throw EComponentError(rules::NoHandlerText(PropertyPath(property), handler));
     return event;
 }
 
@@ -106,6 +89,6 @@ TMouseMoveEvent TComponent::MouseMoveHandler(const DescProperty& property) const
     const std::string& handler = IdentifierValue(property);
     TMouseMoveEvent event = owner_.FindMouseMoveHandler(handler);
     if (!event)
-        throw EComponentError(PropertyPath(property) + ": no mouse handler named " + handler);
+        throw EComponentError(rules::NoMouseHandlerText(PropertyPath(property), handler));
     return event;
 }

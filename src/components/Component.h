@@ -1,8 +1,9 @@
 #pragma once
 
+#include "../rules/DescriptionTexts.h"
 #include "../rules/FormDescription.h"
 
-#include "Exceptions.h"
+#include "../system/Exceptions.h"
 
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class TObject {
 public:
@@ -77,13 +79,13 @@ template <class E>
 E NamedValue(const std::string& where, const std::string& name,
              std::initializer_list<std::pair<std::string_view, E>> names)
 {
-    std::string expected;
+    std::vector<std::string_view> expected;
     for (const auto& [known, value] : names) {
         if (known == name)
             return value;
-        expected += (expected.empty() ? "" : " or ") + std::string(known);
+        expected.push_back(known);
     }
-    throw EComponentError(where + ": expected " + expected + ", found " + name);
+    throw EComponentError(rules::ExpectedNameText(where, expected, name));
 }
 
 // A whole number of the description as an int, at least `low`; `where`

@@ -1,8 +1,8 @@
 #include "Controls.h"
 
 #include "../rules/BitmapFile.h"
-#include "CodePages.h"
-#include "Exceptions.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,10 @@
 // its components and the events bound to the derived form's handlers.
 #include "Form.h"
 
-#include "Exceptions.h"
+#include "../rules/DescriptionTexts.h"
+#include "../system/Exceptions.h"
+#include "../system/Streams.h"
 #include "ProgressBar.h"
-#include "Streams.h"
 #include "Timer.h"
 
 #include <utility>
@@ -19,7 +20,7 @@ void TForm::LoadFromResource(const char* resourceName)
         const TResourceStream description(module_, resourceName, "#10");
         LoadDescription(rules::ParseDescription(description.Bytes()));
     } catch (const EResNotFound&) {
-        throw EComponentError(std::string("Window description ") + resourceName + " not found");
+        throw EComponentError(rules::DescriptionNotFoundText(resourceName));
     } catch (const rules::DescriptionError& error) {
         throw EComponentError(error.what());
     }
@@ -28,13 +29,13 @@ void TForm::LoadFromResource(const char* resourceName)
 void TForm::LoadDescription(const DescObject& description)
 {
     if (description.kind != ClassName())
-        throw EComponentError("Window description of " + description.kind + " given to " + ClassName());
+        throw EComponentError(rules::DescriptionOfOtherFormText(description.kind, ClassName()));
     name_ = description.name;
     for (const DescProperty& property : description.properties)
         SetProperty(property);
     for (const DescObject& child : description.children) {
         if (!child.children.empty())
-            throw EComponentError(name_ + "." + child.name + ": a " + child.kind + " holds no components");
+            throw EComponentError(rules::HoldsNoComponentsText(name_ + "." + child.name, child.kind));
         std::unique_ptr<TComponent> component = MakeComponent(child.kind);
         component->SetName(child.name);
         TComponent& created = *component;
@@ -58,7 +59,7 @@ std::unique_ptr<TComponent> TForm::MakeComponent(const std::string& kind)
         return std::make_unique<TProgressBar>(*this);
     if (kind == TTimer::kKind)
         return std::make_unique<TTimer>(*this);
-    throw EComponentError(name_ + ": unknown component kind " + kind);
+    throw EComponentError(rules::UnknownComponentKindText(name_, kind));
 }
 
 void TForm::SetProperty(const DescProperty& property)
@@ -72,7 +73,7 @@ void TForm::SetProperty(const DescProperty& property)
         if (identifier)
             event = FindNotifyHandler(value.text);
         if (!event)
-            throw EComponentError(where + ": no handler named " + value.text);
+            throw EComponentError(rules::NoHandlerText(where, value.text));
     };
     const auto length = [&] { return Scale(IntegerAsInt(where, value.integer)); };
     if (name == "Left" && integer)
@@ -96,7 +97,7 @@ void TForm::SetProperty(const DescProperty& property)
     else if (name == "OnActivate")
         bindNotify(OnActivate);
     else if (!(name.starts_with("Font.") && font_.SetProperty(where, name, value, pixelsPerInch_)))
-        throw EComponentError(name_ + ": unknown form property or value " + name);
+        throw EComponentError(rules::UnknownFormPropertyText(name_, name));
 }
 
 TComponent& TForm::FindComponent(std::string_view name, const char* kind) const
@@ -108,7 +109,7 @@ TComponent& TForm::FindComponent(std::string_view name, const char* kind) const
             return *component;
         }
     }
-    throw EComponentError(name_ + " has no " + kind + " named " + std::string(name));
+    throw EComponentError(rules::NoComponentNamedText(name_, kind, name));
 }
 
 TNotifyEvent TForm::FindNotifyHandler(std::string_view)

@@ -2,9 +2,9 @@
 // handling of its messages.
 #include "Form.h"
 
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 #include "Application.h"
-#include "CodePages.h"
-#include "Exceptions.h"
 #include "Timer.h"
 #include "WindowClass.h"
 

@@ -1,6 +1,6 @@
 #include "Graphics.h"
 
-#include "CodePages.h"
+#include "../system/CodePages.h"
 #include "Component.h"
 
 using rules::DescValue;

@@ -2,7 +2,7 @@
 
 #include "../rules/FormDescription.h"
 
-#include "Handles.h"
+#include "../system/Handles.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "ProgressBar.h"
 
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/SystemLibraries.h"
 #include "Application.h"
-#include "CodePages.h"
-#include "Exceptions.h"
-#include "SystemLibraries.h"
 #include "WindowClass.h"
 
 #include <commctrl.h>

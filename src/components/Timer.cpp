@@ -1,8 +1,9 @@
 #include "Timer.h"
 
+#include "../rules/WindowTexts.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
 #include "Application.h"
-#include "CodePages.h"
-#include "Exceptions.h"
 #include "WindowClass.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void TTimer::UpdateTimer()
 {
     ::KillTimer(window_.get(), kTimerId);
     if (enabled_ && interval_ != 0 && onTimer_ && ::SetTimer(window_.get(), kTimerId, interval_, nullptr) == 0)
-        throw ESystemError([](const std::string& reason) { return "Cannot start the timer. " + reason; });
+        throw ESystemError([](const std::string& reason) { return rules::TimerStartErrorText(reason); });
 }
 
 void TTimer::SetWindowMoving(bool moving)

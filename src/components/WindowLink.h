@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Handles.h"
+#include "../system/Handles.h"
 
 #include <windows.h>
 

@@ -1,10 +1,11 @@
 #include "foMain.h"
 
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
+#include "../rules/LogEvents.h"
 #include "../rules/Paths.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
 
 #include <shlobj.h>
 
@@ -22,6 +23,6 @@ void TForm1::CreateInstallFolders()
     // where the companion has not run yet.
     for (const std::wstring& folder : {companion, SkinsFolder, SoundsFolder}) {
         if (const unsigned long reason = MakeFolder(folder))
-            InstallLog().Write({"folder not made: ", WideToUtf8(folder), ": ", SystemText(reason)});
+            InstallLog().Write({rules::FolderNotMadeEvent(WideToUtf8(folder), SystemText(reason))});
     }
 }

@@ -1,15 +1,17 @@
 #include "foMain.h"
 
 #include "../components/Application.h"
-#include "../components/CodePages.h"
-#include "../components/Exceptions.h"
-#include "../components/Folders.h"
-#include "../components/InstallLog.h"
-#include "../components/Streams.h"
-#include "../components/StringList.h"
 #include "../rules/ErrorTexts.h"
+#include "../rules/LogEvents.h"
 #include "../rules/PackLine.h"
 #include "../rules/Paths.h"
+#include "../rules/WindowTexts.h"
+#include "../system/CodePages.h"
+#include "../system/Exceptions.h"
+#include "../system/Folders.h"
+#include "../system/InstallLog.h"
+#include "../system/Streams.h"
+#include "../system/StringList.h"
 
 #include <string>
 
@@ -19,9 +21,9 @@ namespace {
 // False when the page is still there.
 bool DeletePage(const std::wstring& page)
 {
-    const unsigned long reason = DeleteAndLog(page, ItemKind::File, "page");
+    const unsigned long reason = DeleteAndLog(page, ItemKind::File, rules::kPageItem);
     if (reason)
-        InstallLog().Write({"page not deleted: ", WideToUtf8(page), ": ", SystemText(reason)});
+        InstallLog().Write({rules::NotDeletedEvent(rules::kPageItem, WideToUtf8(page), SystemText(reason))});
     return reason == 0;
 }
 
@@ -56,7 +58,7 @@ void TForm1::InstallAll()
     const bool skinListGone = DeletePage(rules::JoinPath(SkinsFolder, std::wstring(L"skinlist.html")));
     const bool soundListGone = DeletePage(rules::JoinPath(SoundsFolder, std::wstring(L"sounds.html")));
     listPageKept_ = !skinListGone || !soundListGone;
-    lblINfo->SetCaption("Finished!");
+    lblINfo->SetCaption(std::string(rules::kFinishedText));
     lblEveryUser->SetVisible(true);
     ProgressBar1->SetVisible(false);
     lblCount->SetVisible(false);
@@ -79,7 +81,7 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
         }
     }
-    InstallLog().Write({"written: ", WideToUtf8(filePath), " (", std::to_string(item.Size()), " bytes)"});
+    InstallLog().Write({rules::WrittenEvent(WideToUtf8(filePath), item.Size())});
     Application().ProcessMessages();
     if (PauseAfterCopies)
         ::Sleep(100);

@@ -1,8 +1,8 @@
 #include "foMain.h"
 
 #include "../components/Application.h"
-#include "../components/InstallLog.h"
 #include "../rules/ErrorTexts.h"
+#include "../system/InstallLog.h"
 
 #include <algorithm>
 #include <utility>

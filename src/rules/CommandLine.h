@@ -25,7 +25,4 @@ RunOptions ParseCommandLine(const std::vector<std::string>& arguments);
 // it; empty when nothing is.
 std::string CommandLineProblem(const RunOptions& options);
 
-// The text of the usage box.
-std::string UsageText();
-
 }  // namespace rules

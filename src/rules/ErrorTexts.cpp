@@ -17,6 +17,21 @@ std::string UnreadableInstallerText(std::string_view path, std::string_view syst
     return "Cannot read the installer's own file \"" + std::string(path) + "\". " + std::string(systemText);
 }
 
+std::string LogFileOpenErrorText(std::string_view path, std::string_view systemText)
+{
+    return "Cannot open the log file \"" + std::string(path) + "\". " + std::string(systemText);
+}
+
+std::string SystemLibraryErrorText(std::string_view library, std::string_view systemText)
+{
+    return "Cannot load the system library \"" + std::string(library) + "\". " + std::string(systemText);
+}
+
+std::string MissingProcedureErrorText(std::string_view procedure, std::string_view systemText)
+{
+    return "Cannot find " + std::string(procedure) + " in a system library. " + std::string(systemText);
+}
+
 std::string_view TrimSystemText(std::string_view text)
 {
     while (!text.empty()) {

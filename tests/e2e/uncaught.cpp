@@ -8,10 +8,10 @@
 //                     run again after that (it must not while the box shows)
 //
 // A second argument /LOG=<file> opens the installer's log there first.
-#include "../../src/ProgramTitle.h"
 #include "../../src/components/Application.h"
-#include "../../src/components/CodePages.h"
-#include "../../src/components/InstallLog.h"
+#include "../../src/ProgramTitle.h"
+#include "../../src/system/CodePages.h"
+#include "../../src/system/InstallLog.h"
 
 #include <windows.h>
 

@@ -1,5 +1,9 @@
-#include "../../src/rules/AllAccounts.h"
+#include "../../src/rules/ActiveSetup.h"
+#include "../../src/rules/AdministratorRights.h"
+#include "../../src/rules/AllAccountsTexts.h"
+#include "../../src/rules/CopyLayout.h"
 #include "../../src/rules/ExitCodes.h"
+#include "../../src/rules/Versions.h"
 
 #include <gtest/gtest.h>
 

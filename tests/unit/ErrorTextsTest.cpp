@@ -1,4 +1,6 @@
+#include "../../src/rules/AllAccountsTexts.h"
 #include "../../src/rules/ErrorTexts.h"
+#include "../../src/rules/WindowTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,19 @@ TEST(ErrorTextsTest, MessageFormats)
     EXPECT_EQ(rules::FileCreateErrorText("C:\\a\\b.mp3", "Access denied"),
               "Cannot create file \"C:\\a\\b.mp3\". Access denied");
     EXPECT_EQ(rules::FileCreateErrorText("C:\\a", ""), "Cannot create file \"C:\\a\". ");
+    EXPECT_EQ(rules::LogFileOpenErrorText("C:\\no\\run.log", "Path not found"),
+              "Cannot open the log file \"C:\\no\\run.log\". Path not found");
+    EXPECT_EQ(rules::SystemLibraryErrorText("oleacc.dll", "Not found"),
+              "Cannot load the system library \"oleacc.dll\". Not found");
+    EXPECT_EQ(rules::MissingProcedureErrorText("InitCommonControlsEx", "Not found"),
+              "Cannot find InitCommonControlsEx in a system library. Not found");
+    EXPECT_EQ(rules::RunElevatedErrorText("Access denied"),
+              "Cannot start the installer with administrator rights. Access denied");
+    EXPECT_EQ(rules::WindowCreateErrorText("TTimerWindow", "Out of memory"),
+              "Cannot create the window \"TTimerWindow\". Out of memory");
+    EXPECT_EQ(rules::TimerStartErrorText("No more timers"), "Cannot start the timer. No more timers");
+    EXPECT_EQ(rules::PercentText(0), "0%");
+    EXPECT_EQ(rules::PercentText(100), "100%");
 }
 
 struct TrimCase {

@@ -2,8 +2,8 @@
 // children in each view, the close button's action, the events as the view
 // changes, the object outliving the form; and the keys that close it.
 #include "../../src/components/Application.h"
-#include "../../src/components/CodePages.h"
 #include "../../src/foMain/foMain.h"
+#include "../../src/system/CodePages.h"
 #include "ScreenReaderCalls.h"
 #include "TestSupport.h"
 

@@ -4,11 +4,11 @@
 // under UAC), whose token it is, and the copy that must pass the
 // installer's own check.
 #include "../../src/allAccounts/AllAccounts.h"
-#include "../../src/components/AccountRights.h"
-#include "../../src/components/CodePages.h"
-#include "../../src/components/Exceptions.h"
-#include "../../src/components/Handles.h"
-#include "../../src/components/Integrity.h"
+#include "../../src/system/AccountRights.h"
+#include "../../src/system/CodePages.h"
+#include "../../src/system/Exceptions.h"
+#include "../../src/system/Handles.h"
+#include "../../src/system/Integrity.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

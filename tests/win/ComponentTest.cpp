@@ -2,13 +2,13 @@
 // timer, the standard error box, the file stream, the log and the program's
 // end.
 #include "../../src/components/Application.h"
-#include "../../src/components/Exceptions.h"
 #include "../../src/components/Form.h"
-#include "../../src/components/InstallLog.h"
 #include "../../src/components/ProgressBar.h"
-#include "../../src/components/Streams.h"
 #include "../../src/components/Timer.h"
 #include "../../src/rules/ManifestLines.h"
+#include "../../src/system/Exceptions.h"
+#include "../../src/system/InstallLog.h"
+#include "../../src/system/Streams.h"
 #include "TestSupport.h"
 
 #include <commctrl.h>

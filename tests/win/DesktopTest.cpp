@@ -1,7 +1,7 @@
 // Whether a person can see the run's window station: where nobody can, no
 // window and no box may wait for an answer.
-#include "../../src/components/Desktop.h"
-#include "../../src/components/Handles.h"
+#include "../../src/system/Desktop.h"
+#include "../../src/system/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The copy of one item and the install run, against payload modules made for
 // the tests and against the real installer's payload.
 #include "../../src/components/Application.h"
-#include "../../src/components/CodePages.h"
-#include "../../src/components/Exceptions.h"
 #include "../../src/foMain/foMain.h"
 #include "../../src/rules/ExitCodes.h"
 #include "../../src/rules/ManifestLines.h"
+#include "../../src/system/CodePages.h"
+#include "../../src/system/Exceptions.h"
 #include "TestSupport.h"
 
 #include <commctrl.h>

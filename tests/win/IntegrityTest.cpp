@@ -1,9 +1,9 @@
 // The start-up check of the program's own file, on the real installer and on
 // copies of it changed the way a bad download or a tampered file would be.
-#include "../../src/components/CodePages.h"
-#include "../../src/components/Exceptions.h"
-#include "../../src/components/Integrity.h"
 #include "../../src/rules/PeChecksum.h"
+#include "../../src/system/CodePages.h"
+#include "../../src/system/Exceptions.h"
+#include "../../src/system/Integrity.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The installer's hold on its own file: what it checks at its start is what
 // it copies for every account, whatever happens to the file's name meanwhile.
 #include "../../src/allAccounts/AllAccounts.h"
-#include "../../src/components/CodePages.h"
-#include "../../src/components/Exceptions.h"
-#include "../../src/components/Integrity.h"
+#include "../../src/system/CodePages.h"
+#include "../../src/system/Exceptions.h"
+#include "../../src/system/Integrity.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Lookups in the real installer's payload, read as a data module.
-#include "../../src/components/CodePages.h"
-#include "../../src/components/Exceptions.h"
-#include "../../src/components/Streams.h"
-#include "../../src/components/StringList.h"
 #include "../../src/rules/PackLine.h"
+#include "../../src/system/CodePages.h"
+#include "../../src/system/Exceptions.h"
+#include "../../src/system/Streams.h"
+#include "../../src/system/StringList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a screen reader's side of a test needs to ask an accessible object.
-#include "../../src/components/Handles.h"
+#include "../../src/system/Handles.h"
 
 #include <oleauto.h>
 

@@ -1,7 +1,7 @@
 // A copy that runs out of disk space: run by test_short_write.py on a tiny
 // file system that it mounts as drive Q:.
-#include "../../src/components/Exceptions.h"
 #include "../../src/foMain/foMain.h"
+#include "../../src/system/Exceptions.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "../../src/components/Application.h"
-#include "../../src/components/CodePages.h"
 #include "../../src/foMain/foMain.h"
+#include "../../src/system/CodePages.h"
 
 #include <shlobj.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../src/components/Handles.h"
+#include "../../src/system/Handles.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "AccountRights.h"
 
-#include "../rules/AllAccounts.h"
+#include "../rules/AdministratorRights.h"
+#include "../rules/AllAccountsTexts.h"
 #include "../rules/RunPlan.h"
 #include "CodePages.h"
 #include "Exceptions.h"

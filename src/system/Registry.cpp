@@ -1,6 +1,6 @@
 #include "Registry.h"
 
-#include "../rules/AllAccounts.h"
+#include "../rules/AllAccountsTexts.h"
 #include "CodePages.h"
 #include "Exceptions.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../rules/AllAccounts.h"
+#include "../rules/AdministratorRights.h"
 
 #include <windows.h>
 

@@ -1,6 +1,7 @@
 #include "InstallLog.h"
 
 #include "../rules/ErrorTexts.h"
+#include "../rules/LogEvents.h"
 #include "../rules/LogLines.h"
 #include "CodePages.h"
 #include "Exceptions.h"
@@ -20,7 +21,7 @@ void TInstallLog::Open(const std::wstring& path)
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_)
         throw ESystemError([&](const std::string& reason) {
-            return "Cannot open the log file \"" + WideToUtf8(path) + "\". " + reason;
+            return rules::LogFileOpenErrorText(WideToUtf8(path), reason);
         });
 }
 
@@ -48,7 +49,7 @@ void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexc
 void TInstallLog::WriteError(std::string_view utf8Message) noexcept
 {
     try {
-        Write({"error: ", rules::WithFullStop(utf8Message)});
+        Write({rules::ErrorEvent(rules::WithFullStop(utf8Message))});
     } catch (...) {
         // As any line that cannot be written: lost.
     }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "../rules/Error.h"
+#include "../rules/WindowTexts.h"
 
 #include <windows.h>
 
 #include <string>
 
-// Errors raised by the component layer. The message is what the standard
-// error box shows, in UTF-8.
+// Errors raised by the services and the component layer. The message is
+// what the standard error box shows, in UTF-8.
 class Exception : public rules::Error {
 public:
     using rules::Error::Error;
@@ -58,7 +59,7 @@ class EWindowCreateError : public ESystemError {
 public:
     explicit EWindowCreateError(const char* windowClass)
         : ESystemError([windowClass](const std::string& reason) {
-              return "Cannot create the window \"" + std::string(windowClass) + "\". " + reason;
+              return rules::WindowCreateErrorText(windowClass, reason);
           })
     {
     }

@@ -1,8 +1,9 @@
 #include "SystemLibraries.h"
 
+#include "../rules/ErrorTexts.h"
+#include "../rules/Paths.h"
 #include "CodePages.h"
 #include "Exceptions.h"
-#include "../rules/Paths.h"
 
 #include <commctrl.h>
 
@@ -41,7 +42,7 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
         library = ::LoadLibraryW(SystemFolderPath(name).c_str());
     if (!library)
         throw ESystemError([&](const std::string& reason) {
-            return "Cannot load the system library \"" + WideToUtf8(name) + "\". " + reason;
+            return rules::SystemLibraryErrorText(WideToUtf8(name), reason);
         });
     return library;
 }
@@ -51,7 +52,7 @@ FARPROC SystemProcedureAddress(HMODULE library, const char* procedure)
     const FARPROC address = ::GetProcAddress(library, procedure);
     if (!address)
         throw ESystemError([&](const std::string& reason) {
-            return std::string("Cannot find ") + procedure + " in a system library. " + reason;
+            return rules::MissingProcedureErrorText(procedure, reason);
         });
     return address;
 }

@@ -1,5 +1,6 @@
 #include "Elevation.h"
 
+#include "../rules/AllAccountsTexts.h"
 #include "Exceptions.h"
 #include "Handles.h"
 
@@ -11,9 +12,7 @@ namespace {
 
 ESystemError NotStarted(unsigned long code)
 {
-    return ESystemError(code, [](const std::string& reason) {
-        return "Cannot start the installer with administrator rights. " + reason;
-    });
+    return ESystemError(code, [](const std::string& reason) { return rules::RunElevatedErrorText(reason); });
 }
 
 }  // namespace
