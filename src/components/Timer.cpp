@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "CodePages.h"
 #include "Exceptions.h"
-#include "WindowClass.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,10 +28,7 @@ std::vector<HWND>& HeldForMove()
 
 TTimer::TTimer(TComponentOwner& owner) : TComponent(owner)
 {
-    RegisterWindowClass(kWindowClass, &ObjectWindowProc<TTimer>);
-    if (!::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Application().Module(),
-                           this))
-        throw EWindowCreateError("TTimerWindow");
+    CreateObjectWindow(kWindowClass, L"", 0, {}, HWND_MESSAGE, "TTimerWindow");
 }
 
 void TTimer::SetEnabled(bool enabled)
