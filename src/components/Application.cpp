@@ -4,7 +4,6 @@
 #include "../system/CodePages.h"
 #include "../system/Exceptions.h"
 #include "Form.h"
-#include "WindowClass.h"
 
 #include <objbase.h>
 
@@ -79,15 +78,13 @@ bool TApplication::InSingleThreadedApartment()
 
 void TApplication::Initialize()
 {
-    RegisterWindowClass(kWindowClass, &ObjectWindowProc<TApplication>, ::LoadIconW(module_, L"MAINICON"),
-                        ::LoadCursorW(nullptr, IDC_ARROW));
     // A zero-sized window that carries the task bar button: forms are owned by
     // it and so get no button of their own.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
     const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    if (!::CreateWindowExW(0, kWindowClass, title_.c_str(), style, left, top, 0, 0, nullptr, nullptr, module_, this))
-        throw EWindowCreateError("TApplication");
+    CreateObjectWindow(kWindowClass, title_.c_str(), style, {left, top, left, top}, nullptr, "TApplication",
+                       ::LoadIconW(module_, L"MAINICON"), ::LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void TApplication::SetTitle(const std::string& title)

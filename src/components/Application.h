@@ -3,7 +3,7 @@
 #include "../rules/WindowTexts.h"
 #include "../system/Exceptions.h"
 #include "../system/Handles.h"
-#include "WindowLink.h"
+#include "WindowClass.h"
 
 #include <exception>
 #include <memory>
@@ -17,7 +17,7 @@ class TForm;
 // The application object: its own hidden window (which carries the task bar
 // button and the title), the main window, the message loop and the standard
 // handling of errors that leave an event handler.
-class TApplication {
+class TApplication : public TWindowObject {
 public:
     void Initialize();
 
@@ -112,8 +112,7 @@ public:
     ~TApplication();
 
 private:
-    friend LRESULT CALLBACK ObjectWindowProc<TApplication>(HWND, UINT, WPARAM, LPARAM) noexcept;
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Hands activation and focus on to the window this one owns that was
     // active last.
     void HandOnActivation() const;
@@ -122,7 +121,6 @@ private:
 
     const HMODULE module_ = ::GetModuleHandleW(nullptr);
     std::wstring title_;
-    LinkedWindow window_;
     std::vector<std::unique_ptr<TForm>> forms_;
     // Neither owns its form; a form tells the application when it goes.
     TForm* mainForm_ = nullptr;

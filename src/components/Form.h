@@ -2,7 +2,7 @@
 
 #include "Component.h"
 #include "Controls.h"
-#include "WindowLink.h"
+#include "WindowClass.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ enum class TCloseAction { caNone, caHide, caFree };
 // Its work is split by job: reading and binding the description
 // (FormLoading.cpp), the native window (FormWindow.cpp), painting
 // (FormPainting.cpp) and routing the mouse to controls (FormMouse.cpp).
-class TForm : public TObject, public TComponentOwner {
+class TForm : public TObject, public TComponentOwner, public TWindowObject {
 public:
     // `module` holds the resources the form reads: its description, its icon
     // and whatever its handlers read.
@@ -86,18 +86,13 @@ protected:
     // Creates the native window; derived forms extend it.
     virtual void CreateWnd();
     void HandleNeeded();
-    // Cuts the native window off from the form: its messages get the
-    // system's default answers from then on. A derived form whose members
-    // answer messages calls this first in its destructor, so that nothing
-    // reaches a member being destroyed.
-    void DetachWindow() noexcept;
     virtual void DoClose(TCloseAction& action);
     // The derived form's class name, e.g. "TForm1": the kind its description
     // must have and the name of its window class.
     virtual const char* ClassName() const = 0;
     // The handling of one message of the native window; derived forms may
     // handle more and pass the rest on.
-    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // The description.
@@ -105,7 +100,6 @@ private:
     TComponent& FindComponent(std::string_view name, const char* kind) const;
     std::unique_ptr<TComponent> MakeComponent(const std::string& kind);
     // The native window.
-    friend LRESULT CALLBACK ObjectWindowProc<TForm>(HWND, UINT, WPARAM, LPARAM) noexcept;
     void PlaceOnScreen();
     // Painting.
     void OnPaint();
@@ -118,7 +112,6 @@ private:
     const HMODULE module_;
     std::string name_;
     std::string caption_;
-    LinkedWindow window_;
     std::vector<std::unique_ptr<TComponent>> components_;
     TFont font_;
     int left_ = 0;

@@ -6,7 +6,6 @@
 #include "../system/Exceptions.h"
 #include "Application.h"
 #include "Timer.h"
-#include "WindowClass.h"
 
 #include <algorithm>
 
@@ -20,12 +19,6 @@ TForm::~TForm()
 {
     Application().FormDestroyed(*this);
     DetachWindow();
-}
-
-void TForm::DetachWindow() noexcept
-{
-    if (window_)
-        UnlinkWindow(window_.get());
 }
 
 void TForm::StopTimers()
@@ -51,11 +44,10 @@ void TForm::HandleNeeded()
 void TForm::CreateWnd()
 {
     const std::wstring className = AnsiToWide(ClassName());
-    RegisterWindowClass(className.c_str(), &ObjectWindowProc<TForm>, nullptr, ::LoadCursorW(nullptr, IDC_ARROW));
     const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    if (!::CreateWindowExW(0, className.c_str(), AnsiToWide(caption_).c_str(), style, left_, top_, width_,
-                           height_, Application().Handle(), nullptr, Application().Module(), this))
-        throw EWindowCreateError(ClassName());
+    CreateObjectWindow(className.c_str(), AnsiToWide(caption_).c_str(), style,
+                       {left_, top_, left_ + width_, top_ + height_}, Application().Handle(), ClassName(), nullptr,
+                       ::LoadCursorW(nullptr, IDC_ARROW));
     if (HICON icon = ::LoadIconW(module_, L"MAINICON"))
         ::SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     for (const auto& component : components_) {

@@ -4,11 +4,79 @@
 #include "../system/Exceptions.h"
 #include "../system/SystemLibraries.h"
 #include "Application.h"
-#include "WindowClass.h"
 
 #include <commctrl.h>
 
 using rules::DescProperty;
+
+namespace {
+
+// The common controls' own way to add to a control's window procedure, from
+// comctl32.dll in the system folder (it is not a KnownDLL). Looked up by
+// ordinal, as every version that has them exports them: the older ones
+// export no names for them.
+struct Subclassing {
+    decltype(&::SetWindowSubclass) add;
+    decltype(&::DefSubclassProc) passOn;
+    decltype(&::RemoveWindowSubclass) remove;
+};
+
+template <class F>
+F SubclassingFunction(HMODULE commonControls, WORD ordinal)
+{
+    const FARPROC address = ::GetProcAddress(commonControls, MAKEINTRESOURCEA(ordinal));
+    if (!address)
+        throw EWindowCreateError("msctls_progress32");
+    return reinterpret_cast<F>(reinterpret_cast<void*>(address));
+}
+
+const Subclassing& SubclassingFunctions()
+{
+    static const Subclassing functions = [] {
+        const HMODULE commonControls = LoadSystemLibrary(L"comctl32.dll");
+        return Subclassing{
+            SubclassingFunction<decltype(Subclassing::add)>(commonControls, 410),
+            SubclassingFunction<decltype(Subclassing::passOn)>(commonControls, 413),
+            SubclassingFunction<decltype(Subclassing::remove)>(commonControls, 412),
+        };
+    }();
+    return functions;
+}
+
+constexpr UINT_PTR kCapturingId = 1;
+
+// Keeps the mouse from a press on the bar until the release, as every
+// control of the form does. It takes itself out at the window's last
+// message: a procedure set over the control's since keeps its place.
+LRESULT CALLBACK CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR) noexcept
+{
+    return Application().HandleMessageSafely([&] {
+        switch (message) {
+        case WM_NCHITTEST:
+            return LRESULT{HTCLIENT};
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            ::SetCapture(window);
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && ::GetCapture() == window)
+                ::ReleaseCapture();
+            break;
+        case WM_NCDESTROY:
+            SubclassingFunctions().remove(window, &CapturingProc, id);
+            break;
+        default:
+            break;
+        }
+        return SubclassingFunctions().passOn(window, message, wParam, lParam);
+    });
+}
+
+}  // namespace
 
 void TProgressBar::SetMax(int max)
 {
@@ -67,50 +135,6 @@ void TProgressBar::VisibilityChanged()
         ::ShowWindow(window_.get(), Visible() ? SW_SHOW : SW_HIDE);
 }
 
-TProgressBar::~TProgressBar()
-{
-    // The control's own procedure again before the window goes, but only
-    // while ours is the one installed: a procedure set over ours later (by
-    // a reader's hook, say) keeps its place and sees the window's end.
-    if (window_) {
-        const auto ours = reinterpret_cast<LONG_PTR>(&TProgressBar::CapturingProc);
-        if (::GetWindowLongPtrW(window_.get(), GWLP_WNDPROC) == ours)
-            ::SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
-        UnlinkWindow(window_.get());
-    }
-}
-
-LRESULT CALLBACK TProgressBar::CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-{
-    const TProgressBar* bar = LinkedObject<TProgressBar>(window);
-    if (!bar) {
-        // Still called through a procedure set over ours after the bar has
-        // gone: the control's own, which its class holds.
-        const auto controlProc = reinterpret_cast<WNDPROC>(::GetClassLongPtrW(window, GCLP_WNDPROC));
-        return ::CallWindowProcW(controlProc, window, message, wParam, lParam);
-    }
-    return Application().HandleMessageSafely([&] {
-        switch (message) {
-        case WM_NCHITTEST:
-            return LRESULT{HTCLIENT};
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-            ::SetCapture(window);
-            break;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-            if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && ::GetCapture() == window)
-                ::ReleaseCapture();
-            break;
-        default:
-            break;
-        }
-        return ::CallWindowProcW(bar->controlProc_, window, message, wParam, lParam);
-    });
-}
-
 void TProgressBar::CreateHandle(HWND parent)
 {
     // The common controls are not a KnownDLL: loaded from the system folder.
@@ -124,7 +148,6 @@ void TProgressBar::CreateHandle(HWND parent)
         throw EWindowCreateError("msctls_progress32");
     ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
     ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
-    LinkWindow(window_.get(), this);
-    controlProc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TProgressBar::CapturingProc)));
+    if (!SubclassingFunctions().add(window_.get(), &CapturingProc, kCapturingId, 0))
+        throw EWindowCreateError("msctls_progress32");
 }

@@ -7,7 +7,6 @@ class TProgressBar : public TWinControl {
 public:
     static constexpr const char* kKind = "TProgressBar";
     using TWinControl::TWinControl;
-    ~TProgressBar() override;
     const char* Kind() const override { return kKind; }
 
     void SetMax(int max);
@@ -28,12 +27,7 @@ protected:
     void VisibilityChanged() override;
 
 private:
-    // Keeps the mouse from a press on the bar until the release, as every
-    // control of the form does.
-    static LRESULT CALLBACK CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-
     UniqueWindow window_;
-    WNDPROC controlProc_ = nullptr;  // the control's own, which ours passes on to
     int max_ = 100;
     int position_ = 0;
     bool smooth_ = false;

@@ -4,7 +4,6 @@
 #include "../system/CodePages.h"
 #include "../system/Exceptions.h"
 #include "Application.h"
-#include "WindowClass.h"
 
 #include <algorithm>
 #include <vector>
@@ -30,10 +29,7 @@ std::vector<HWND>& HeldForMove()
 
 TTimer::TTimer(TComponentOwner& owner) : TComponent(owner)
 {
-    RegisterWindowClass(kWindowClass, &ObjectWindowProc<TTimer>);
-    if (!::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Application().Module(),
-                           this))
-        throw EWindowCreateError("TTimerWindow");
+    CreateObjectWindow(kWindowClass, L"", 0, {}, HWND_MESSAGE, "TTimerWindow");
 }
 
 void TTimer::SetEnabled(bool enabled)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Component.h"
-#include "WindowLink.h"
+#include "WindowClass.h"
 
 // A timer with a hidden message window of its own: timer 1 on that window
 // fires OnTimer every Interval milliseconds while Enabled.
-class TTimer : public TComponent {
+class TTimer : public TComponent, public TWindowObject {
 public:
     static constexpr const char* kKind = "TTimer";
     explicit TTimer(TComponentOwner& owner);
@@ -31,11 +31,9 @@ public:
     static void SetWindowMoving(bool moving);
 
 private:
-    friend LRESULT CALLBACK ObjectWindowProc<TTimer>(HWND, UINT, WPARAM, LPARAM) noexcept;
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void UpdateTimer();
 
-    LinkedWindow window_;
     TNotifyEvent onTimer_;
     bool enabled_ = true;
     unsigned interval_ = 1000;

@@ -1,38 +1,57 @@
 #pragma once
 
-#include "Application.h"
-#include "WindowLink.h"
+#include "../system/Handles.h"
 
 #include <windows.h>
 
-// The window procedure of a window class whose windows belong to objects of
-// class T. The object creates its window with itself as the creation
-// parameter; the window is linked to it and handed to its `window_` at
-// WM_NCCREATE, its first message, and taken back at WM_NCDESTROY, its last,
-// also when the creation fails part way. Every message between goes to the
-// object's HandleMessage(message, wParam, lParam), through the
-// application's HandleMessageSafely.
-template <class T>
-LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-{
-    if (message == WM_NCCREATE) {
-        T* created = static_cast<T*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->window_.reset(window);
-        LinkWindow(window, created);
-    }
-    T* object = LinkedObject<T>(window);
-    if (!object)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        UnlinkWindow(window);
-        object->window_.release();
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    return Application().HandleMessageSafely([&] { return object->HandleMessage(message, wParam, lParam); });
+namespace handles {
+void UnlinkAndDestroyWindow(HWND window);
 }
 
-// Registers a window class of the program's module once; later calls for a
-// class that exists change nothing. A failed registration shows when the
-// first window of the class cannot be created.
-void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon = nullptr,
-                         HCURSOR cursor = nullptr);
+// A window its object created and owns: destroying it unlinks it first, so
+// that none of its last messages reaches an object that is going.
+using LinkedWindow = UniqueHandle<HWND, handles::UnlinkAndDestroyWindow>;
+
+// An object with a window of its own, of a window class of ours, whose
+// messages it handles. All such windows share one window procedure, which
+// relies on this:
+// - the window is made only by CreateObjectWindow, so its creation parameter
+//   is always this object (the procedure is private and registered there);
+// - at WM_NCCREATE, the window's first message to its object, the window is
+//   linked to the object (GWLP_USERDATA) and handed to window_; at
+//   WM_NCDESTROY, its last, also when the creation fails part way, both are
+//   taken back;
+// - every message between goes to HandleMessage through the application's
+//   HandleMessageSafely: no exception leaves the procedure;
+// - a message while no object is linked (one the system sends before
+//   WM_NCCREATE, or after DetachWindow or the object's end) gets the
+//   system's default handling.
+class TWindowObject {
+public:
+    TWindowObject(const TWindowObject&) = delete;
+    TWindowObject& operator=(const TWindowObject&) = delete;
+
+protected:
+    TWindowObject() = default;
+    ~TWindowObject() = default;
+
+    // Registers the window class `className` of the program's module once
+    // (later calls change nothing) and creates this object's window of it.
+    // An EWindowCreateError naming `what` when the system will not.
+    void CreateObjectWindow(const wchar_t* className, const wchar_t* title, DWORD style, const RECT& bounds,
+                            HWND parent, const char* what, HICON icon = nullptr, HCURSOR cursor = nullptr);
+    // Cuts the window off from the object: its messages get the system's
+    // default answers from then on. A class whose members answer messages
+    // calls this first in its destructor, so that nothing reaches a member
+    // being destroyed.
+    void DetachWindow() noexcept;
+    // The handling of one message of the window.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+    // Set by the window procedure only: the window from its first message
+    // to its last.
+    LinkedWindow window_;
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+};

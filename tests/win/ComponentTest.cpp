@@ -586,6 +586,40 @@ TEST(ComponentTest, ProgressBarLeavesAProcedureSetOverItsOwnInPlace)
     EXPECT_TRUE(laterProcedureSawTheEnd) << "the bar put the control's procedure back over a later one";
 }
 
+namespace {
+
+struct BarMouseStep {
+    UINT message;
+    WPARAM buttonsHeld;  // after the message, as the system gives it
+    bool capturedAfter;
+};
+
+}  // namespace
+
+// A press on the bar keeps the mouse on it until every button is up, as on
+// every control of the form; and the bar takes the mouse at any point the
+// system asks about.
+TEST(ComponentTest, ProgressBarKeepsTheMouseFromAPressUntilEveryButtonIsUp)
+{
+    TestForm form(Form("  object P: TProgressBar\n    Width = 100\n    Height = 10\n  end\n"));
+    const HWND bar = form.Component<TProgressBar>("P").Handle();
+    EXPECT_EQ(::SendMessageW(bar, WM_NCHITTEST, 0, MAKELPARAM(30000, 30000)), HTCLIENT);
+    const BarMouseStep steps[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON, true},
+        {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, true},
+        {WM_LBUTTONUP, MK_RBUTTON, true},
+        {WM_RBUTTONUP, 0, false},
+        {WM_MBUTTONDOWN, MK_MBUTTON, true},
+        {WM_MBUTTONUP, 0, false},
+    };
+    for (const BarMouseStep& step : steps) {
+        ::SendMessageW(bar, step.message, step.buttonsHeld, 0);
+        EXPECT_EQ(::GetCapture() == bar, step.capturedAfter)
+            << "after message " << step.message << " with buttons " << step.buttonsHeld << " held";
+    }
+    ::ReleaseCapture();
+}
+
 // Every run adds to a log that other runs may hold open at the same time
 // (one log on a share for a whole roll-out): each line goes whole to the end.
 TEST(ComponentTest, LogIsSharedWithOtherRunsLineByLine)
