@@ -9,7 +9,7 @@ import pytest
 import driver
 from dragging import DISC, assert_drags, dragged_to, ended_at, moved_from
 from screen import MapWatch
-from waits import wait_until
+from waits import holds_for, wait_until
 
 # The start timer's period: the slow drag is held until this long after the
 # window shows.
@@ -147,7 +147,8 @@ def test_drag(wine, screen, probe, pack, folders, installer, artifacts, case):
     # A quiet period, not a wait: a second run would rewrite the files within
     # a timer period or two. A slow machine can only hide a second run here,
     # never fail a good program.
-    time.sleep(2 * START_TIMER_SECONDS)
-    assert driver.listing(folders.quorvel) == after_run, "the run happens once"
+    def not_run_again():
+        assert driver.listing(folders.quorvel) == after_run
+    holds_for("the run happens once", not_run_again, 2 * START_TIMER_SECONDS)
     assert installer.alive(), "the installer keeps running"
     screen.screenshot(artifacts / "end.png")

@@ -7,7 +7,7 @@ import pytest
 
 import driver
 from screen import light_pixels
-from views import BAR, FINISHED, NOT_FINISHED, RUNNING, View, wait_view
+from views import BAR, FINISHED, NOT_FINISHED, RUNNING, assert_view, wait_view
 from waits import wait_until
 
 
@@ -38,10 +38,10 @@ def test_install_running(wine, screen, probe, pack, folders, installer, artifact
     # The first file can reach the disk a moment before the window repaints.
     early = wait_view(screen, origin, RUNNING, "while running, the progress bar and the counter show", 30,
                       keep=artifacts / "installing.png")
-    assert View(early.image, early.origin, NOT_FINISHED), "while running, the finished line is not shown"
+    assert_view(early, (0, 0), NOT_FINISHED, "while running, the finished line is not shown")
     # The bar fills (in the highlight colour) over the white trough as files
     # come: a third of the pack later, a third of the trough is covered.
-    trough_early = early.counts["progress bar's trough"]
+    trough_early = light_pixels(early, BAR)
     wait_until("the run goes on", lambda: folders.installed_count() >= len(pack.lines) // 3, 60)
     advanced = [("progress bar's trough", BAR, light_pixels, "<", trough_early - 500)]
     wait_view(screen, origin, advanced, "the progress bar advances from %d white pixels" % trough_early, 30,

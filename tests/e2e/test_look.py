@@ -130,59 +130,46 @@ class Look:
         return all(near(colour, YELLOW) for colour in crop.getdata())
 
 
-class Findings:
-    """The checks of one look: true when every one holds; its repr names
-    those that do not, with what was seen."""
+def assert_picture(look, beneath, mode):
+    """Every check of the view in one look; those that fail are named
+    together, each with what was seen."""
+    failed = []
 
-    def __init__(self):
-        self.failed = []
-        self.count = 0
-
-    def add(self, what, ok, seen=""):
-        self.count += 1
+    def check(what, ok, seen=""):
         if not ok:
-            self.failed.append("%s: %s" % (what, seen))
+            failed.append("%s: %s" % (what, seen))
 
-    def __bool__(self):
-        return not self.failed
-
-    def __repr__(self):
-        return "%d of %d checks fail: %s" % (len(self.failed), self.count, "; ".join(self.failed))
-
-
-def picture_checks(look, beneath, mode):
-    found = Findings()
     # The shape: the disc's yellow, its outline, the grey ring, the desktop
     # beneath the corners outside the circle.
-    found.add("disc is yellow", near(look.pixel(50, 180), YELLOW), look.pixel(50, 180))
-    found.add("disc has a black outline", look.ink_near((20, 180), 1, 0) >= 1, "no dark pixel")
-    found.add("grey ring around the disc", near(look.pixel(8, 180), GREY), look.pixel(8, 180))
+    check("disc is yellow", near(look.pixel(50, 180), YELLOW), look.pixel(50, 180))
+    check("disc has a black outline", look.ink_near((20, 180), 1, 0) >= 1, "no dark pixel")
+    check("grey ring around the disc", near(look.pixel(8, 180), GREY), look.pixel(8, 180))
     for corner in ((2, 2), (357, 2), (2, 357), (357, 357)):
         at = look.at(*corner)
-        found.add("corner %s shows what lies beneath" % (corner,), look.image.getpixel(at) == beneath.getpixel(at),
+        check("corner %s shows what lies beneath" % (corner,), look.image.getpixel(at) == beneath.getpixel(at),
                   "%s vs %s" % (look.image.getpixel(at), beneath.getpixel(at)))
 
     def ink_at_least(what, box, least):
-        found.add(what, look.ink(box) >= least, "%d dark pixels, want %d or more" % (look.ink(box), least))
+        check(what, look.ink(box) >= least, "%d dark pixels, want %d or more" % (look.ink(box), least))
 
     def yellow(what, box):
-        found.add(what, look.all_yellow(box), "not all yellow")
+        check(what, look.all_yellow(box), "not all yellow")
 
     ink_at_least("close cross drawn", (173, 39, 189, 55), 6)
     ink_at_least("product title row", (0, 70, 360, 93), 30)
     ink_at_least("pack title row", (0, 99, 360, 122), 30)
-    found.add("logo inside the disc", not look.all_yellow((115, 204, 257, 315)), "all yellow")
+    check("logo inside the disc", not look.all_yellow((115, 204, 257, 315)), "all yellow")
 
     if mode == "in-progress":
         ink_at_least("status text", (101, 136, 254, 149), 20)
-        found.add("progress bar shown", not near(look.pixel(150, 182), YELLOW), look.pixel(150, 182))
+        check("progress bar shown", not near(look.pixel(150, 182), YELLOW), look.pixel(150, 182))
         ink_at_least("counter shown", (300, 174, 321, 187), 3)
         yellow("no completion message", (65, 155, 101, 168))
     elif mode == "finished":
         ink_at_least("status text moved to 'Finished!'", (101, 136, 254, 149), 10)
         # "Finished!" is centred: as much ink left of the middle as right of it.
         left_ink, right_ink = look.ink((101, 136, 177, 149)), look.ink((178, 136, 254, 149))
-        found.add("'Finished!' centred", left_ink > 0 and right_ink > 0 and 0.6 < left_ink / right_ink < 1.6,
+        check("'Finished!' centred", left_ink > 0 and right_ink > 0 and 0.6 < left_ink / right_ink < 1.6,
                   "%d left, %d right" % (left_ink, right_ink))
         ink_at_least("completion message", (65, 155, 294, 168), 40)
         ink_at_least("per-user notice", (84, 174, 257, 187), 40)
@@ -196,12 +183,12 @@ def picture_checks(look, beneath, mode):
     elif mode == "no-symbol-font":
         # Two strokes crossing in the middle of the glyph's 16-pixel cell.
         for point in ((181, 47), (178, 44), (184, 50), (184, 44), (178, 50)):
-            found.add("cross stroke at %s" % (point,), look.ink_near(point, 1, 1) >= 1, "no dark pixel")
+            check("cross stroke at %s" % (point,), look.ink_near(point, 1, 1) >= 1, "no dark pixel")
     else:
-        found.add("disc scaled with the window", near(look.pixel(30, 180), YELLOW), look.pixel(30, 180))
+        check("disc scaled with the window", near(look.pixel(30, 180), YELLOW), look.pixel(30, 180))
         ink_at_least("title scaled", (0, 70, 360, 93), 60)
         ink_at_least("completion message scaled", (65, 155, 294, 168), 60)
-    return found
+    assert failed == [], "the checks of the %s view that fail" % mode
 
 
 def close_error_box(screen, probe, artifacts):
@@ -277,7 +264,7 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
     # Each look grabs the window's square alone; the last is kept.
     box = (origin[0], origin[1], origin[0] + side, origin[1] + side)
     beneath_window = beneath.crop(box)
-    wait_grabbed(screen, box, lambda image: picture_checks(Look(image, (0, 0), scale), beneath_window, mode),
+    wait_grabbed(screen, box, lambda image: assert_picture(Look(image, (0, 0), scale), beneath_window, mode),
                  "the window shows the %s view" % mode, 10, keep=artifacts / (mode + ".png"))
     if mode in MOVING:
         # The README shows what the build draws: a change to the window

@@ -23,7 +23,7 @@ import account as accounts
 import driver
 import isolated
 import tree
-from views import FINISHED, NOT_FINISHED, RUNNING, View
+from views import FINISHED, NOT_FINISHED, RUNNING, assert_view
 
 TREE = pathlib.Path(__file__).resolve().parents[2]
 # A newcomer's own environment, not the test's: the run command makes its
@@ -48,9 +48,9 @@ def run_command(checkout, account, home, log):
 def assert_outputs(out, pack, account):
     origin = driver.FORM_RECT[:2]
     installing = Image.open(out / "installing.png").convert("RGB")
-    assert View(installing, origin, RUNNING + NOT_FINISHED), "installing.png shows the running view"
+    assert_view(installing, origin, RUNNING + NOT_FINISHED, "installing.png shows the running view")
     finished = Image.open(out / "finished.png").convert("RGB")
-    assert View(finished, origin, FINISHED), "finished.png shows the finished view"
+    assert_view(finished, origin, FINISHED, "finished.png shows the finished view")
     # The README's pictures: each view's window alone.
     box = driver.FORM_RECT
     for screen_shot, name in ((installing, "window-installing.png"), (finished, "window-finished.png")):

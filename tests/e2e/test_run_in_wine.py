@@ -19,7 +19,7 @@ from Xlib import X, display as xdisplay
 import account as accounts
 import isolated
 from driver import CAPTION
-from waits import Seen, wait_until
+from waits import wait_until
 
 TREE = pathlib.Path(__file__).resolve().parents[2]
 RUN_IN_WINE = TREE / "scripts" / "run-in-wine.sh"
@@ -193,8 +193,9 @@ def test_run_in_wine_fails_saying_why(request, wine, probe, pack, folders, insta
             script.wait()
 
     assert (code, errors.read_text(errors="replace").splitlines()) == (1, ["run: " + line]), output()
-    wait_until("no process of the installer is left once the script has ended\n%s" % output(),
-               lambda: Seen(installer_processes(wine, case.exe), ()), 10)
+    def none_left():
+        assert installer_processes(wine, case.exe) == []
+    wait_until("no process of the installer is left once the script has ended\n%s" % output(), none_left, 10)
     case.after()
 
 

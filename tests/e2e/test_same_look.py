@@ -18,23 +18,6 @@ from views import POLL_SECONDS, wait_finished_view
 from waits import wait_until
 
 
-class Same:
-    """A screenshot held against the reference: true when every pixel is
-    the same."""
-
-    def __init__(self, shot, reference):
-        self.shot = shot
-        self.difference = ImageChops.difference(shot, reference)
-        self.box = self.difference.getbbox()
-
-    def __bool__(self):
-        return self.box is None
-
-    def __repr__(self):
-        differing = sum(1 for pixel in self.difference.getdata() if pixel != (0, 0, 0))
-        return "%d pixels differ, within %s" % (differing, self.box)
-
-
 def shoot(view, run, screen, probe, pack, installer, folder, reference=None):
     """Runs the installer to the view and gives its screenshot. Without a
     reference: the view as it must look, not merely a screen that has stopped
@@ -66,15 +49,19 @@ def shoot(view, run, screen, probe, pack, installer, folder, reference=None):
         last = []
 
         def same():
-            last[:] = [Same(screen.screenshot(), reference)]
-            return last[0]
+            shot = screen.screenshot()
+            difference = ImageChops.difference(shot, reference)
+            last[:] = [shot, difference]
+            box = difference.getbbox()
+            assert box is None, "%d pixels differ, within %s" % (
+                sum(1 for pixel in difference.getdata() if pixel != (0, 0, 0)), box)
+            return shot
         try:
-            shot = wait_until("the %s view is the same on x86 and x64" % view, same, 20,
-                              interval=POLL_SECONDS).shot
+            shot = wait_until("the %s view is the same on x86 and x64" % view, same, 20, interval=POLL_SECONDS)
         finally:
-            if last and not last[0]:
-                last[0].shot.save(folder / (view + ".png"))
-                last[0].difference.point(lambda v: 255 if v else 0).save(folder.parent / "difference.png")
+            if last and last[1].getbbox() is not None:
+                last[0].save(folder / (view + ".png"))
+                last[1].point(lambda v: 255 if v else 0).save(folder.parent / "difference.png")
     shot.save(folder / (view + ".png"))
     return shot
 

@@ -6,7 +6,7 @@ import time
 
 import driver
 from views import POLL_SECONDS
-from waits import Seen, wait_until
+from waits import holds_for, wait_until
 
 # The start timer's period, and the run's pause after each file.
 START_TIMER_SECONDS = 1.0
@@ -47,7 +47,7 @@ def test_start(wine, screen, probe, pack, folders, installer, artifacts):
     circle = (left + CIRCLE[0], top + CIRCLE[1])
 
     def circle_painted():
-        return Seen(screen.grab((*circle, circle[0] + 1, circle[1] + 1)).getpixel((0, 0)), YELLOW)
+        assert screen.grab((*circle, circle[0] + 1, circle[1] + 1)).getpixel((0, 0)) == YELLOW
     wait_until("the yellow circle is painted", circle_painted, 10, interval=POLL_SECONDS)
     image = screen.screenshot(shot)
 
@@ -90,6 +90,7 @@ def test_start(wine, screen, probe, pack, folders, installer, artifacts):
     # a wait. A slow machine can only make it too short to see a second run
     # (hiding a fault), never fail a good program: that one writes nothing
     # after its finished view, however late we look.
-    time.sleep(3 * START_TIMER_SECONDS)
-    assert driver.listing(folders.quorvel) == after_run, "no second run rewrites anything"
+    def nothing_rewritten():
+        assert driver.listing(folders.quorvel) == after_run
+    holds_for("no second run rewrites anything", nothing_rewritten, 3 * START_TIMER_SECONDS)
     assert installer.alive(), "the installer keeps running after the run"

@@ -5,12 +5,10 @@ on its first file (no second run, no second message box). Each switch goes
 away and back twice: once by the system's foreground call from another
 program, once by clicking."""
 
-import time
-
 import pytest
 
 import driver
-from waits import wait_until
+from waits import holds_for, wait_until
 
 # The middle of the probe's own window (10,10 240x120).
 OTHER = (130, 70)
@@ -108,13 +106,14 @@ def test_switch(wine, screen, probe, pack, folders, installer, other_window, art
         wine.give(folders.quorvel)
         before_switch = driver.listing(folders.quorvel)
 
+    def nothing_written():
+        assert driver.listing(folders.quorvel) == before_switch, "nothing is written again after the switches"
     if case == "after-error":
         probe.nothing_came("no second message box", "read-box", driver.CAPTION, QUIET_SECONDS)
+        nothing_written()
     else:
-        # A quiet period, not a wait: a slow machine can only hide a second
-        # run here, never fail a good program.
-        time.sleep(QUIET_SECONDS)
-    assert driver.listing(folders.quorvel) == before_switch, "nothing is written again after the switches"
+        # A quiet period: a second run would write within it.
+        holds_for("after the switches", nothing_written, QUIET_SECONDS)
     if case == "during-run":
         assert first.stat().st_mtime_ns == first_written, "the first file was written once"
     if case == "after-error":
