@@ -27,6 +27,7 @@ class Probe:
         self._scratch = pathlib.Path(scratch)
         self._calls = 0
         self._last = None
+        self._started = []
         self.log = self._scratch / "probe.log"
 
     def _output(self, args):
@@ -59,12 +60,21 @@ class Probe:
 
     def start(self, *args):
         """Starts the probe in the background (show-window, hold, ...); the
-        returned process's output is its stdout's file."""
+        returned process's output is its stdout's file. One still running
+        when the test ends is ended then (end_started)."""
         output = self._output(args)
         self._note(output, args, "started")
         process = self._wine.start([self._exe, *args], output)
         process.output = output
+        self._started.append(process)
         return process
+
+    def end_started(self):
+        """Ends every probe started in the background that still runs."""
+        for process in self._started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
 
     def __call__(self, *args, timeout=120, what=None):
         """The probe's output; fails the test when it does not succeed,

@@ -230,7 +230,7 @@ def drag_cases(screen, form, place, cases):
     pytest.param("scaled", marks=pytest.mark.dpi(144)),
     "no-symbol-font",
 ])
-def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
+def test_look(e2e, mode):
     """in-progress: the run fails at its first line (the skins folder cannot
     be made), the error box is closed, and the frozen in-progress view is
     looked at and dragged. finished: the run completes; the finished view is
@@ -239,61 +239,61 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
     no-symbol-font: without "Marlett" the close glyph is still a cross
     (drawn by the program), never a plain letter r."""
     scale = 1.5 if mode == "scaled" else 1.0
-    beneath = screen.screenshot(artifacts / "before.png")
+    beneath = e2e.screen.screenshot(e2e.artifacts / "before.png")
     if mode == "no-symbol-font":
-        (wine.drive_c / "windows" / "Fonts" / "marlett.ttf").unlink()
+        (e2e.wine.drive_c / "windows" / "Fonts" / "marlett.ttf").unlink()
     if mode == "in-progress":
         # A file where the skins folder belongs: the first copy cannot be made.
-        folders.quorvel.mkdir(parents=True)
-        folders.skins.write_text("")
-        wine.give(folders.quorvel)
-    installer.start()
-    form = form_shown(screen)
+        e2e.folders.quorvel.mkdir(parents=True)
+        e2e.folders.skins.write_text("")
+        e2e.wine.give(e2e.folders.quorvel)
+    e2e.installer.start()
+    form = form_shown(e2e.screen)
     side = round(SIDE * scale)
     assert form.size() == (side, side), "the window's size"
     origin = form.place()
     assert origin == ((beneath.width - side) // 2, (beneath.height - side) // 2), "centred on the screen"
 
     if mode == "in-progress":
-        close_error_box(screen, probe, artifacts)
+        close_error_box(e2e.screen, e2e.probe, e2e.artifacts)
     else:
-        wait_until("all files installed", lambda: folders.installed_count() == len(pack.lines), 60)
-        probe("wait-hidden", "TForm1", "msctls_progress32", 30)
+        wait_until("all files installed", lambda: e2e.folders.installed_count() == len(e2e.pack.lines), 60)
+        e2e.probe("wait-hidden", "TForm1", "msctls_progress32", 30)
 
     # A window uncovered or changed a moment ago may not have repainted yet.
     # Each look grabs the window's square alone; the last is kept.
     box = (origin[0], origin[1], origin[0] + side, origin[1] + side)
     beneath_window = beneath.crop(box)
-    wait_grabbed(screen, box, lambda image: assert_picture(Look(image, (0, 0), scale), beneath_window, mode),
-                 "the window shows the %s view" % mode, 10, keep=artifacts / (mode + ".png"))
+    wait_grabbed(e2e.screen, box, lambda image: assert_picture(Look(image, (0, 0), scale), beneath_window, mode),
+                 "the window shows the %s view" % mode, 10, keep=e2e.artifacts / (mode + ".png"))
     if mode in MOVING:
         # The README shows what the build draws: a change to the window
         # needs its pictures made again (README: "The window").
-        differing = differing_from_docs(screen.screenshot(artifacts / (mode + "-for-docs.png")), origin, mode,
-                                        artifacts)
+        differing = differing_from_docs(e2e.screen.screenshot(e2e.artifacts / (mode + "-for-docs.png")), origin, mode,
+                                        e2e.artifacts)
         assert differing == [], "%d pixels differ from docs/%s, the first at %s" % (
             len(differing), PICTURE[mode], differing[:5])
 
     place = origin
     if mode in ("in-progress", "finished"):
         # Each drag's key (see dragging.drag) goes to the foreground window.
-        driver.wait_foreground(probe, "TForm1", "the window is the foreground", 10)
+        driver.wait_foreground(e2e.probe, "TForm1", "the window is the foreground", 10)
     if mode == "in-progress":
-        place = drag_cases(screen, form, place, IN_PROGRESS_DRAGS)
+        place = drag_cases(e2e.screen, form, place, IN_PROGRESS_DRAGS)
         # No button: moving over the disc moves nothing.
         x, y = plus(place, DISC)
-        screen.move(x, y)
-        screen.move(x + 40, y + 20)
+        e2e.screen.move(x, y)
+        e2e.screen.move(x + 40, y + 20)
         assert form.place() == place, "moving without a button"
-        place = assert_drags(screen, form, DISC, BACK, place,
+        place = assert_drags(e2e.screen, form, DISC, BACK, place,
                              "the drag from the disc after moving without a button")
     elif mode == "finished":
-        place = drag_cases(screen, form, place, FINISHED_DRAGS)
+        place = drag_cases(e2e.screen, form, place, FINISHED_DRAGS)
         # A click outside the circle goes to what lies beneath.
-        screen.move(*plus(place, CORNER))
-        assert screen.under_pointer() != form.id, "outside the circle is not the window"
+        e2e.screen.move(*plus(place, CORNER))
+        assert e2e.screen.under_pointer() != form.id, "outside the circle is not the window"
 
     assert form.place() == place, "the window is where the last drag left it"
-    screen.click(*plus(place, (round(GLYPH_CROSS[0] * scale), round(GLYPH_CROSS[1] * scale))))
-    assert installer.wait_gone("the close glyph ends the program", 30) == EXIT_CODE[mode], \
+    e2e.screen.click(*plus(place, (round(GLYPH_CROSS[0] * scale), round(GLYPH_CROSS[1] * scale))))
+    assert e2e.installer.wait_gone("the close glyph ends the program", 30) == EXIT_CODE[mode], \
         "the exit code tells how the run ended"

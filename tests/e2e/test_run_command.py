@@ -21,6 +21,7 @@ from PIL import Image
 
 import account as accounts
 import driver
+from end_to_end import read_pack
 import isolated
 import tree
 from views import FINISHED, NOT_FINISHED, RUNNING, assert_view
@@ -83,7 +84,8 @@ def closed_home():
 
 
 @pytest.mark.timeout(2 * BUILD_AND_RUN + 60)
-def test_run_command_from_a_closed_home(pack, closed_home, artifacts):
+def test_run_command_from_a_closed_home(required, closed_home, artifacts):
+    pack = read_pack(required("pack"))
     checkout = closed_home / "quorvel"
     tree.copy_tree(TREE, checkout)
     wine_account = accounts.wine_account()
