@@ -1,5 +1,6 @@
 """The probe (probe.cpp), run in the test's prefix to look at and act on
-windows from the Windows side."""
+the installer from the Windows side: its windows and boxes, what a screen
+reader reads, files held open, command lines run with a chosen token."""
 
 import collections
 import pathlib

@@ -7,8 +7,9 @@ import shutil
 import pytest
 
 import driver
-from all_accounts import Machine, is_32_bit
+from all_accounts import Machine
 from driver import run_watched
+from pe_machine import is_32_bit
 
 
 @pytest.fixture

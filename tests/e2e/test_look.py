@@ -11,6 +11,7 @@ from PIL import Image, ImageChops
 
 import driver
 from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
+from screen import dark_pixels
 from views import wait_grabbed
 from waits import wait_until
 
@@ -111,18 +112,14 @@ class Look:
         return (left, top, right - left, bottom - top)
 
     def ink_near(self, point, across, down):
-        """Ink pixels within across and down screen pixels of a point."""
+        """Ink (screen.dark_pixels) within across and down screen pixels of
+        a point."""
         x, y = self.at(*point)
-        return self._ink((x - across, y - down, 2 * across + 1, 2 * down + 1))
+        return dark_pixels(self.image, (x - across, y - down, 2 * across + 1, 2 * down + 1))
 
     def ink(self, box):
-        return self._ink(self.rect(box))
-
-    def _ink(self, rect):
-        # Ink: the sum of red, green and blue below 200, as dark as text is.
-        left, top, width, height = rect
-        crop = self.image.crop((left, top, left + width, top + height))
-        return sum(1 for colour in crop.getdata() if sum(colour) < 200)
+        """Ink (screen.dark_pixels) in a window box."""
+        return dark_pixels(self.image, self.rect(box))
 
     def all_yellow(self, box):
         left, top, width, height = self.rect(box)

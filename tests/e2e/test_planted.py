@@ -6,18 +6,17 @@ and the installer then stops with an error instead of using it."""
 
 import pathlib
 import shutil
-import struct
 
 import pytest
 
 import driver
+from pe_machine import is_32_bit
 from waits import wait_until
 
 # Not version.dll: Wine's own user32 imports it, so Wine loads it with user32
 # when the process starts, before any code of the program can run (Windows'
 # user32 does not).
 NAMES = ("comctl32", "uxtheme", "dwmapi", "cryptbase", "oleacc")
-I386 = 0x014C
 
 
 @pytest.fixture
@@ -52,15 +51,6 @@ def downloads(e2e):
     shutil.copy(e2e.installer_exe, e2e.installer.exe)
     e2e.wine.give(folder)
     return folder
-
-
-def pe_machine(path):
-    """The machine a PE file is built for (0x14c i386, 0x8664 x86-64)."""
-    with open(path, "rb") as exe:
-        exe.seek(60)
-        (header,) = struct.unpack("<I", exe.read(4))
-        exe.seek(header + 4)
-        return struct.unpack("<H", exe.read(2))[0]
 
 
 def test_planted_dlls_beside(e2e, markers, downloads, planted):
@@ -100,12 +90,11 @@ def test_planted_dlls_system_folder(e2e, markers, planted):
     e2e.folders.make(e2e.wine)
     # A 32-bit program's system folder in a 64-bit prefix is syswow64.
     system_folder = e2e.wine.drive_c / "windows" / "system32"
-    if pe_machine(e2e.installer_exe) == I386 and (e2e.wine.drive_c / "windows" / "syswow64").is_dir():
+    if is_32_bit(e2e.installer_exe) and (e2e.wine.drive_c / "windows" / "syswow64").is_dir():
         system_folder = e2e.wine.drive_c / "windows" / "syswow64"
-    # The prefix's system DLLs are hard links to the template's: unlinked
-    # first, so that the copy never writes into the template.
+    # The prefix is the template with a layer of the run's own over it: the
+    # copy lands in that layer, never in the template.
     system_dll = system_folder / "comctl32.dll"
-    system_dll.unlink(missing_ok=True)
     shutil.copy(planted / "comctl32.dll", system_dll)
     e2e.wine.give(system_dll)
     e2e.installer.start()

@@ -2,9 +2,9 @@
 the installer's own terminate handler: the standard error box under the
 program's title while the process waits, and exit code 3 once OK is
 pressed; set up for /S, nothing shows and it ends with exit code 3 at once.
-Either way its log ends as every run's does. The program runs as the
-calling account, from the build folder: the run's installer is it
-(make_e2e's exe)."""
+Either way its log ends as every run's does. The program is staged as the
+installer is and starts in its place (make_e2e's exe), as the Wine
+account."""
 
 import pytest
 
@@ -13,8 +13,6 @@ from driver import LOG, log_lines
 from screen import MapWatch
 
 TEXT = "The installer met an unexpected error and has stopped."
-
-
 ENDED = ["error: " + TEXT, "end: exit code 3 (stopped on an unexpected error)"]
 
 
