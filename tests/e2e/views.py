@@ -74,7 +74,8 @@ def wait_view(screen, origin, wants, what, timeout, keep=None):
     """Waits until the window at origin shows what wants; gives the image of
     the window's square alone (its own origin (0, 0))."""
     box = (origin[0], origin[1], origin[0] + SIDE, origin[1] + SIDE)
-    return wait_grabbed(screen, box, lambda image: assert_view(image, (0, 0), wants, what), what, timeout, keep)
+    return wait_grabbed(screen, box, lambda image: assert_view(image, (0, 0), wants, "the counts not as wanted"),
+                        what, timeout, keep)
 
 
 def wait_finished_view(screen, origin, timeout=10):

@@ -14,6 +14,7 @@ def wait_until(what, check, timeout, interval=0.02):
     value seen: a wait that times out is never a pass. Any other error of
     check ends the wait at once. A wait that needs Windows' view is handed
     to the probe, which waits by itself."""
+    __tracebackhide__ = True
     deadline = time.monotonic() + timeout
     while True:
         try:
@@ -38,6 +39,7 @@ def holds_for(what, check, seconds, interval=0.1):
     too. Only for what must NOT happen for a while: nothing shows that it
     will not come, so a slow machine can only hide a fault here, never fail
     a good program. Never a wait for something to come."""
+    __tracebackhide__ = True
     end = time.monotonic() + seconds
     while True:
         last_look = time.monotonic() >= end
