@@ -1,32 +1,11 @@
 """Drags of the installer's window as a person makes them, through XTEST,
 judged by the window's place as X has it (read in this process)."""
 
-from Xlib import error as xerror
-
-import driver
 from waits import wait_until
 
 # The disc, in window coordinates at 96 pixels per inch: a press there and a
 # move drag the window.
 DISC = (60, 180)
-
-
-def form_shown(screen, timeout=60):
-    """The installer's window, once X shows it."""
-    found = wait_until("the installer's window shows", lambda: screen.mapped("Form1"), timeout)
-    return screen.window(found[0].id)
-
-
-def box_shown(screen):
-    """X shows the installer's message box. (Wine's window for the
-    application has the same name, but no size.)"""
-    for window in screen.mapped(driver.CAPTION):
-        try:
-            if window.get_geometry().width > 100:
-                return True
-        except xerror.XError:
-            pass  # closed since
-    return False
 
 
 def plus(point, offset):

@@ -8,9 +8,10 @@ import time
 
 import pytest
 from PIL import Image, ImageChops
+from Xlib import error as xerror
 
 import driver
-from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
+from dragging import DISC, assert_drags, drag, plus
 from screen import dark_pixels
 from views import wait_grabbed
 from waits import wait_until
@@ -186,6 +187,24 @@ def assert_picture(look, beneath, mode):
         ink_at_least("title scaled", (0, 70, 360, 93), 60)
         ink_at_least("completion message scaled", (65, 155, 294, 168), 60)
     assert failed == [], "the checks of the %s view that fail" % mode
+
+
+def form_shown(screen, timeout=60):
+    """The installer's window, once X shows it."""
+    found = wait_until("the installer's window shows", lambda: screen.mapped("Form1"), timeout)
+    return screen.window(found[0].id)
+
+
+def box_shown(screen):
+    """X shows the installer's message box. (Wine's window for the
+    application has the same name, but no size.)"""
+    for window in screen.mapped(driver.CAPTION):
+        try:
+            if window.get_geometry().width > 100:
+                return True
+        except xerror.XError:
+            pass  # closed since
+    return False
 
 
 def close_error_box(screen, probe, artifacts):
