@@ -39,7 +39,7 @@ class EndToEnd:
         self.artifacts = artifacts
         self.installer_exe = exe or option("long_installer" if long_pack else "installer")
         self.pack = read_pack(option("long_pack" if long_pack else "pack"))
-        self._probes = (option("probe"), option("lane_probe"))
+        self._probes = {"probe": option("probe"), "lane-probe": option("lane_probe")}
 
     def __enter__(self):
         kind, dpi = self._opening
@@ -47,7 +47,8 @@ class EndToEnd:
             self.wine = stack.enter_context(wine_module.run(kind, dpi=dpi, log=self.artifacts / "harness.log"))
             self.screen = screen_module.Screen(self.wine.display)
             stack.callback(self.screen.close)
-            self.probe, self.lane_probe = (probe_client.Probe(self.wine, exe, self.artifacts) for exe in self._probes)
+            self.probe, self.lane_probe = (probe_client.Probe(self.wine, exe, self.artifacts, name)
+                                           for name, exe in self._probes.items())
             stack.callback(self.probe.end_started)
             stack.callback(self.lane_probe.end_started)
             self.installer = driver.Installer(self.wine, self.installer_exe, self.artifacts)

@@ -19,21 +19,23 @@ Window = collections.namedtuple("Window", "cls text owner rect visible enabled")
 
 class Probe:
     """Each call of the probe writes files of its own in the test's folder:
-    probe-<n>-<command>.out (stdout) and .out.stderr (its errors, and
-    Wine's); probe.log gets a line per call."""
+    <name>-<n>-<command>.out (stdout) and .out.stderr (its errors, and
+    Wine's); <name>.log gets a line per call. Two probes of one test have
+    names of their own."""
 
-    def __init__(self, wine, exe, scratch):
+    def __init__(self, wine, exe, scratch, name="probe"):
         self._wine = wine
         self._exe = exe
         self._scratch = pathlib.Path(scratch)
         self._calls = 0
         self._last = None
         self._started = []
-        self.log = self._scratch / "probe.log"
+        self._name = name
+        self.log = self._scratch / (name + ".log")
 
     def _output(self, args):
         self._calls += 1
-        self._last = self._scratch / ("probe-%02d-%s.out" % (self._calls, args[0]))
+        self._last = self._scratch / ("%s-%02d-%s.out" % (self._name, self._calls, args[0]))
         return self._last
 
     def answer(self, *args, timeout=120):
