@@ -3,29 +3,21 @@ under the program files folder and its Active Setup registration; the
 tokens runs have, as the probe and the log tell them."""
 
 import re
-import struct
 
 import pytest
 
 import project_version
+from pe_machine import is_32_bit
 import wine as wine_module
 
 KEY = "HKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed Components\\{DC000B3C-D20D-47EE-9C21-EFA0F4927B5C}"
 INSTALLED = "Tavrin Memories is installed for this account, and will be for every account at its next logon."
 REMOVED = ("Tavrin Memories will no longer be installed at each account's logon. "
            "Accounts keep what is installed in them.")
-I386 = 0x14C
 # Where a file renamed or deleted at the next restart is written down.
 SESSION_MANAGER = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"
 PENDING = "PendingFileRenameOperations"
 TOKENS = ("elevated", "limited", "default", "no elevation")
-
-
-def is_32_bit(exe):
-    data = open(exe, "rb").read(4096)
-    (header,) = struct.unpack_from("<I", data, 0x3C)
-    (machine,) = struct.unpack_from("<H", data, header + 4)
-    return machine == I386
 
 
 class Machine:

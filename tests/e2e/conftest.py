@@ -1,6 +1,7 @@
 """What the end-to-end tests drive, named on the command line (the
-installers, the packs, the probes), and for each test a fresh
-Wine prefix and X display of its own (the `wine` fixture).
+installers, the packs, the probes), and for each test a fresh Wine prefix
+and X display of its own with the installer, the probe and the screen (the
+e2e fixture; make_e2e for another run in the same test).
 
 Markers choose what a test gets:
   long_pack      the installer built around the long pack (a run of 10 s or
@@ -8,6 +9,7 @@ Markers choose what a test gets:
   dpi(N)         the screen at N dots per inch
 """
 
+import contextlib
 import functools
 import os
 import pathlib
@@ -22,11 +24,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "harness
 # failure shows both sides. This must come before they are first imported.
 pytest.register_assert_rewrite("driver", "dragging", "views", "probe_client", "all_accounts")
 
-import all_accounts  # noqa: E402
-import driver  # noqa: E402
+import end_to_end  # noqa: E402
 import evidence  # noqa: E402
-import probe_client  # noqa: E402
-import screen as screen_module  # noqa: E402
 import wine as wine_module  # noqa: E402
 
 OPTIONS = {
@@ -75,13 +74,9 @@ def required(pytestconfig):
     return functools.partial(option, pytestconfig)
 
 
-@functools.cache
-def read_pack(folder):
-    return driver.Pack(folder)
-
-
 @pytest.fixture
 def artifacts(pytestconfig, tmp_path):
+    """This test's folder for screenshots and logs, emptied first."""
     folder = pytestconfig.getoption("artifacts")
     if folder is None:
         return tmp_path
@@ -92,69 +87,29 @@ def artifacts(pytestconfig, tmp_path):
 
 
 @pytest.fixture
-def wine(request, artifacts):
+def make_e2e(request, pytestconfig, artifacts):
+    """make_e2e(kind=None, exe=None, artifacts=...): a run of its own
+    (end_to_end.EndToEnd), ended with the test. kind is the prefix's
+    (win64, win32), by default the lane's; exe the program started as the
+    installer, by default the installer under test; artifacts its folder,
+    by default the test's. The markers hold for each run."""
     dpi = request.node.get_closest_marker("dpi")
-    with wine_module.run(os.environ.get("QV_WINE_ARCH", "win64"), dpi=dpi and dpi.args[0],
-                         log=artifacts / "harness.log") as run:
-        yield run
+    long_pack = request.node.get_closest_marker("long_pack") is not None
+    with contextlib.ExitStack() as ends:
+        def make(kind=None, exe=None, artifacts=artifacts):
+            made = end_to_end.EndToEnd(functools.partial(option, pytestconfig),
+                                       kind or os.environ.get("QV_WINE_ARCH", "win64"), dpi and dpi.args[0],
+                                       long_pack, artifacts, exe)
+            make.made.append(ends.enter_context(made))
+            return made
+        make.made = []
+        yield make
 
 
 @pytest.fixture
-def screen(wine):
-    display = screen_module.Screen(wine.display)
-    yield display
-    display.close()
-
-
-@pytest.fixture
-def probe(pytestconfig, wine, artifacts):
-    return probe_client.Probe(wine, option(pytestconfig, "probe"), artifacts)
-
-
-@pytest.fixture
-def lane_probe(pytestconfig, wine, artifacts):
-    return probe_client.Probe(wine, option(pytestconfig, "lane_probe"), artifacts)
-
-
-def _long(request):
-    return request.node.get_closest_marker("long_pack") is not None
-
-
-@pytest.fixture
-def pack(request, pytestconfig):
-    return read_pack(option(pytestconfig, "long_pack" if _long(request) else "pack"))
-
-
-@pytest.fixture
-def installer_exe(request, pytestconfig):
-    return option(pytestconfig, "long_installer" if _long(request) else "installer")
-
-
-@pytest.fixture
-def folders(wine, pack):
-    return driver.Folders(wine.appdata, pack)
-
-
-@pytest.fixture
-def log_file(wine):
-    """The file driver.LOG names, in a folder made for it."""
-    path = wine.drive_c / "deploy" / "run.log"
-    path.parent.mkdir()
-    wine.give(path.parent)
-    return path
-
-
-@pytest.fixture
-def machine(wine, installer_exe, artifacts):
-    """The copy's place and registration of the installer under test."""
-    return all_accounts.Machine(wine, installer_exe, artifacts)
-
-
-@pytest.fixture
-def installer(wine, installer_exe, artifacts):
-    started = driver.Installer(wine, installer_exe, artifacts)
-    yield started
-    started.stop()
+def e2e(make_e2e):
+    """The test's run of the installer under test (end_to_end.EndToEnd)."""
+    return make_e2e()
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -165,17 +120,26 @@ def pytest_runtest_makereport(item, call):
     run's programs wrote in the test's folder. The run's own logs are kept
     in the test's folder, under run/."""
     report = (yield).get_result()
-    run = item.funcargs.get("wine")
-    if not report.failed or run is None:
+    made = item.funcargs.get("make_e2e")
+    if not report.failed or not made or not made.made:
         return
     folder = item.funcargs.get("artifacts")
     if report.when != "teardown":
         report.sections.append(("processes (pid, parent, seconds, command)", wine_module.processes_text()))
-        report.sections.append(("explorer.exe", "at ready: %s, now: %s" % (run.explorers_at_ready, run.explorers())))
-    if folder and run.folder.is_dir():
-        evidence.keep_logs(run, folder / "run")
+    for one in made.made:
+        run = one.wine
+        if report.when != "teardown":
+            report.sections.append(("explorer.exe" + _of(one, folder),
+                                    "at ready: %s, now: %s" % (run.explorers_at_ready, run.explorers())))
+        if run.folder.is_dir():
+            evidence.keep_logs(run, one.artifacts / "run")
     for path in sorted(folder.rglob("*")) if folder else ():
         if path.suffix in (".out", ".stderr", ".log") and path.is_file() and path.stat().st_size:
             lines = path.read_text(errors="replace").replace("\r", "").splitlines()
             name = str(path.relative_to(folder))
             report.sections.append((name + (" (last 30 lines)" if len(lines) > 30 else ""), "\n".join(lines[-30:])))
+
+
+def _of(run, folder):
+    """Which run a section is of, when a test has more than one."""
+    return "" if run.artifacts == folder else " (%s)" % run.artifacts.relative_to(folder)

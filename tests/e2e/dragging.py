@@ -1,32 +1,11 @@
 """Drags of the installer's window as a person makes them, through XTEST,
 judged by the window's place as X has it (read in this process)."""
 
-from Xlib import error as xerror
-
-import driver
-from waits import Seen, wait_until
+from waits import wait_until
 
 # The disc, in window coordinates at 96 pixels per inch: a press there and a
 # move drag the window.
 DISC = (60, 180)
-
-
-def form_shown(screen, timeout=60):
-    """The installer's window, once X shows it."""
-    found = wait_until("the installer's window shows", lambda: screen.mapped("Form1"), timeout)
-    return screen.window(found[0].id)
-
-
-def box_shown(screen):
-    """X shows the installer's message box. (Wine's window for the
-    application has the same name, but no size.)"""
-    for window in screen.mapped(driver.CAPTION):
-        try:
-            if window.get_geometry().width > 100:
-                return True
-        except xerror.XError:
-            pass  # closed since
-    return False
 
 
 def plus(point, offset):
@@ -81,9 +60,10 @@ def way_of(since, offset):
 
 
 def moved_from(form, place):
-    """The window's place when it is not at place, else None."""
+    """The window's place, which must not be place."""
     now = form.place()
-    return now if now != place else None
+    assert now != place, "the window is still at its place"
+    return now
 
 
 def assert_drags(screen, form, point, offset, since, what, keys=()):
@@ -104,9 +84,8 @@ def assert_drags(screen, form, point, offset, since, what, keys=()):
 
 
 def ended_at(form, since, moved):
-    """The window's place when it is where a drag from since by moved ends
-    (see dragged_to); else what was seen, false, which a wait that runs out
-    shows beside the place without the nudge."""
-    ends = dragged_to(since, moved)
+    """The window's place, which must be where a drag from since by moved
+    ends (see dragged_to)."""
     place = form.place()
-    return place if place in ends else Seen(place, ends[0])
+    assert place in dragged_to(since, moved), "the window is where the drag ends, or a pixel further"
+    return place

@@ -21,7 +21,7 @@ GLYPH = (180, 47)
 # The logo, in window coordinates: a click there gives the window X's focus.
 LOGO = (186, 260)
 DAMAGED = "This installer is damaged. Please download it again."
-# The log the tests ask for (the log_file fixture), and a line's start: the
+# The log the tests ask for (e2e.log_file), and a line's start: the
 # UTC time.
 LOG = "C:\\deploy\\run.log"
 STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
@@ -232,11 +232,13 @@ def windows_beside_control(probe):
     return windows
 
 
-def run_watched(installer, probe, wine, *args, elevated=False):
-    """Runs the installer with args to its end (elevated: with the
-    administrator's elevated token), watching every window X maps
-    meanwhile: none may show. Gives the exit code."""
-    with MapWatch(wine.display) as watch:
+def run_watched(e2e, *args, elevated=False, installer=None):
+    """Runs the run's installer (or the one given) with args to its end
+    (elevated: with the administrator's elevated token), watching every
+    window X maps meanwhile: none may show. Gives the exit code."""
+    installer = installer or e2e.installer
+    probe = e2e.probe
+    with MapWatch(e2e.wine.display) as watch:
         if elevated:
             installer.start_elevated(probe, *args)
         else:
@@ -264,14 +266,15 @@ def assert_stopped_with_box(installer, probe, text, exit_code):
     assert installer.wait_gone("the process ends once the box is closed", 60) == exit_code
 
 
-def assert_refused_as_damaged(wine, screen, probe, installer, folders, artifacts):
-    """Runs the installer (already damaged): the standard error box asks for
-    a new download, no other window shows, OK ends the process with exit
-    code 4, and no Quorvel folder is made."""
+def assert_refused_as_damaged(e2e):
+    """Runs the run's installer (already damaged): the standard error box
+    asks for a new download, no other window shows, OK ends the process
+    with exit code 4, and no Quorvel folder is made."""
+    wine, screen, probe, installer, folders = e2e.wine, e2e.screen, e2e.probe, e2e.installer, e2e.folders
     with MapWatch(wine.display) as watch:
         installer.start()
         probe("box-painted", CAPTION, 60)
-        screen.screenshot(artifacts / "box.png")
+        screen.screenshot(e2e.artifacts / "box.png")
         # Every top-level window, hidden ones too: the box is listed, so the
         # listing sees the installer's windows; no TForm1 window is made.
         windows = probe.windows()
@@ -286,15 +289,16 @@ def assert_refused_as_damaged(wine, screen, probe, installer, folders, artifacts
     assert not folders.quorvel.exists(), "no Quorvel folder is made"
 
 
-def assert_whole_pack_installed(probe, pack, folders, installer):
+def assert_whole_pack_installed(e2e):
     """After a whole run: every file byte for byte as in the pack and nothing
     else, the .zip lines in skins and the .mp3 lines in sounds, both pages
     deleted, no message box, the installer still running."""
+    pack, folders = e2e.pack, e2e.folders
     assert folders.differing(pack.lines) == [], "every file is byte-identical to the pack's"
     installed = sorted(path for path, _ in listing(folders.quorvel).items()
                        if (folders.quorvel / path).is_file())
     assert installed == sorted(str(folders.target(line).relative_to(folders.quorvel)) for line in pack.lines), \
         "exactly the pack's files are under Quorvel, the .zip lines in skins, the .mp3 lines in sounds"
     assert [page.name for page in folders.pages if page.exists()] == [], "both pages are deleted"
-    probe.nothing_came("no message box came up", "wait-window", "#32770", 0.5)
-    assert installer.alive(), "the installer keeps running until closed"
+    e2e.probe.nothing_came("no message box came up", "wait-window", "#32770", 0.5)
+    assert e2e.installer.alive(), "the installer keeps running until closed"

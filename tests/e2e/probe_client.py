@@ -1,5 +1,6 @@
 """The probe (probe.cpp), run in the test's prefix to look at and act on
-windows from the Windows side."""
+the installer from the Windows side: its windows and boxes, what a screen
+reader reads, files held open, command lines run with a chosen token."""
 
 import collections
 import pathlib
@@ -18,20 +19,23 @@ Window = collections.namedtuple("Window", "cls text owner rect visible enabled")
 
 class Probe:
     """Each call of the probe writes files of its own in the test's folder:
-    probe-<n>-<command>.out (stdout) and .out.stderr (its errors, and
-    Wine's); probe.log gets a line per call."""
+    <name>-<n>-<command>.out (stdout) and .out.stderr (its errors, and
+    Wine's); <name>.log gets a line per call. Two probes of one test have
+    names of their own."""
 
-    def __init__(self, wine, exe, scratch):
+    def __init__(self, wine, exe, scratch, name="probe"):
         self._wine = wine
         self._exe = exe
         self._scratch = pathlib.Path(scratch)
         self._calls = 0
         self._last = None
-        self.log = self._scratch / "probe.log"
+        self._started = []
+        self._name = name
+        self.log = self._scratch / (name + ".log")
 
     def _output(self, args):
         self._calls += 1
-        self._last = self._scratch / ("probe-%02d-%s.out" % (self._calls, args[0]))
+        self._last = self._scratch / ("%s-%02d-%s.out" % (self._name, self._calls, args[0]))
         return self._last
 
     def answer(self, *args, timeout=120):
@@ -59,12 +63,21 @@ class Probe:
 
     def start(self, *args):
         """Starts the probe in the background (show-window, hold, ...); the
-        returned process's output is its stdout's file."""
+        returned process's output is its stdout's file. One still running
+        when the test ends is ended then (end_started)."""
         output = self._output(args)
         self._note(output, args, "started")
         process = self._wine.start([self._exe, *args], output)
         process.output = output
+        self._started.append(process)
         return process
+
+    def end_started(self):
+        """Ends every probe started in the background that still runs."""
+        for process in self._started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
 
     def __call__(self, *args, timeout=120, what=None):
         """The probe's output; fails the test when it does not succeed,

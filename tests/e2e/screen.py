@@ -123,8 +123,8 @@ def _grey(image, rect):
 
 
 def dark_pixels(image, rect):
-    """Pixels of the rectangle (left, top, width, height) darker than 30%
-    grey: text."""
+    """Ink: pixels of the rectangle (left, top, width, height) darker than
+    30% grey, as text is."""
     return sum(1 for v in _grey(image, rect) if v < 0.30 * 255)
 
 

@@ -71,16 +71,16 @@ def number(text):
 
 
 @pytest.mark.long_pack
-def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
-    folders.make(wine)
-    installer.start()
-    driver.wait_form(probe, screen, 60)
-    wait_until("the run starts", lambda: folders.installed_count() >= 1, 60)
-    files = len(pack.lines)
+def test_accessible(e2e):
+    e2e.folders.make(e2e.wine)
+    e2e.installer.start()
+    driver.wait_form(e2e.probe, e2e.screen, 60)
+    wait_until("the run starts", lambda: e2e.folders.installed_count() >= 1, 60)
+    files = len(e2e.pack.lines)
 
     # --- while it runs
-    running = read_window(probe, artifacts, "running")
-    assert folders.installed_count() < files, "the run was still going when the window was read"
+    running = read_window(e2e.probe, e2e.artifacts, "running")
+    assert e2e.folders.installed_count() < files, "the run was still going when the window was read"
     assert running[0] == TITLE, "the window: a dialog named by its two title rows"
     assert running[1:5] == RUNNING_TEXTS, "while running, the readable texts and the close button, in reading order"
     assert running[5] == ("statictext", READY, "0", "-"), "while running, the finished text is listed hidden"
@@ -92,8 +92,8 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
     assert running[8][2:] == ("1", "msctls_progress32"), "while running, the native progress bar follows, shown"
     assert len(running) == 9, "while running, nothing more is listed"
 
-    walk = read_walk(probe, artifacts, "walk-running")
-    assert folders.installed_count() < files, "the run was still going when the window was walked"
+    walk = read_walk(e2e.probe, e2e.artifacts, "walk-running")
+    assert e2e.folders.installed_count() < files, "the run was still going when the window was walked"
     assert_walk_agrees(walk, running)
     ahead = steps(walk, "next")
     assert [step[2:4] for step in ahead[:4]] == [row[:2] for row in running[1:5]], \
@@ -109,15 +109,15 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
     # lasts.
     walked = number(ahead[4][3])
     if walked is None or walked <= listed:
-        text = probe("wait-number", "TForm1", 6, listed, 60, timeout=180,
+        text = e2e.probe("wait-number", "TForm1", 6, listed, 60, timeout=180,
                      what="the counter read moves on as files come (listed %d, walked %r)" % (listed, ahead[4][3]))
-        (artifacts / "running-later.txt").write_text(text)
+        (e2e.artifacts / "running-later.txt").write_text(text)
         walked = number(rows(text)[6][1])
     assert walked > listed
 
     # --- after it
-    driver.wait_run_done(probe, folders, 150)
-    finished = read_window(probe, artifacts, "finished")
+    driver.wait_run_done(e2e.probe, e2e.folders, 150)
+    finished = read_window(e2e.probe, e2e.artifacts, "finished")
     assert finished[:6] == [TITLE] + FINISHED_TEXTS, "after the run, the finished texts"
     assert finished[6] == ("statictext", str(files), "0", "-"), "the counter is listed hidden, at the last file"
     assert finished[7] == ("statictext", ONCE_PER_USER, "1", "-")
@@ -128,8 +128,8 @@ def test_accessible(wine, screen, probe, pack, folders, installer, artifacts):
     # read otherwise.
     kept = [(row[0], row[1], row[3]) for number, row in enumerate(running) if number not in (4, 6)]
     assert [(row[0], row[1], row[3]) for number, row in enumerate(finished) if number not in (4, 6)] == kept
-    walk = read_walk(probe, artifacts, "walk-finished")
+    walk = read_walk(e2e.probe, e2e.artifacts, "walk-finished")
     assert_walk_agrees(walk, finished)
     assert [step[2:4] for step in steps(walk, "next")] == [row[:2] for row in finished[1:] if row[2] == "1"], \
         "walking after the run, each child that shows reads as listed"
-    assert installer.alive(), "the installer keeps running while it is read"
+    assert e2e.installer.alive(), "the installer keeps running while it is read"

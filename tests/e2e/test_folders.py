@@ -30,37 +30,37 @@ def paths_under(folder):
     pytest.param(SETTINGS, id="quorvel-only"),
     pytest.param(ALL_THERE, id="all-there"),
 ])
-def test_folders(wine, screen, probe, pack, folders, installer, artifacts, own):
+def test_folders(e2e, own):
     for name, text in own:
-        path = folders.quorvel / name
+        path = e2e.folders.quorvel / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text + "\n")
         os.utime(path, (OWN_TIME, OWN_TIME))
     if own:
-        wine.give(folders.quorvel)
-        before = paths_under(folders.quorvel)
+        e2e.wine.give(e2e.folders.quorvel)
+        before = paths_under(e2e.folders.quorvel)
     else:
-        assert folders.appdata.is_dir() and not folders.quorvel.exists(), \
+        assert e2e.folders.appdata.is_dir() and not e2e.folders.quorvel.exists(), \
             "the application-data folder exists without Quorvel"
         before = set()
 
-    installer.start()
-    driver.wait_form(probe, screen, 60)
+    e2e.installer.start()
+    driver.wait_form(e2e.probe, e2e.screen, 60)
     # The folders are made while the window is built, before the run.
-    for folder in (folders.quorvel, folders.skins, folders.sounds):
-        assert folder.is_dir(), "%s is a folder before the run" % folder.relative_to(folders.appdata)
-    driver.wait_run_done(probe, folders, 30)
-    screen.screenshot(artifacts / "finished.png")
+    for folder in (e2e.folders.quorvel, e2e.folders.skins, e2e.folders.sounds):
+        assert folder.is_dir(), "%s is a folder before the run" % folder.relative_to(e2e.folders.appdata)
+    driver.wait_run_done(e2e.probe, e2e.folders, 30)
+    e2e.screen.screenshot(e2e.artifacts / "finished.png")
 
-    assert folders.differing(pack.lines) == [], "every file of the pack is installed"
+    assert e2e.folders.differing(e2e.pack.lines) == [], "every file of the pack is installed"
     for name, text in own:
-        path = folders.quorvel / name
+        path = e2e.folders.quorvel / name
         kept = (path.read_text(), path.stat().st_mtime) if path.is_file() else None
         assert kept == (text + "\n", OWN_TIME), \
             "%s keeps its content and time" % name
     # Exactly what was there plus the folders and the pack's files.
     expected = before | {".", "skins", "sounds"} | {
-        str(folders.target(line).relative_to(folders.quorvel)) for line in pack.lines}
-    assert sorted(paths_under(folders.quorvel)) == sorted(expected), \
+        str(e2e.folders.target(line).relative_to(e2e.folders.quorvel)) for line in e2e.pack.lines}
+    assert sorted(paths_under(e2e.folders.quorvel)) == sorted(expected), \
         "nothing besides the folders and the pack's files is added or removed"
-    assert installer.alive(), "the installer keeps running"
+    assert e2e.installer.alive(), "the installer keeps running"

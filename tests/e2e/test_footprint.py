@@ -138,13 +138,11 @@ def run_silent(installer, probe, *args):
 
 
 @pytest.mark.parametrize("mode", ["window", "all-accounts", "all-accounts-removed"])
-def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, installer_exe, artifacts, mode):
-    # The probe of the installer's bitness throughout, so that both runs
-    # start the same programs besides the one measured.
-    probe = lane_probe
-    folders.make(wine)
-    keys = {"before": export_registry(wine, "before", artifacts)}
-    files = {"before": list_files(wine)}
+def test_writes_only_its_folders(e2e, mode):
+    probe = e2e.lane_probe
+    e2e.folders.make(e2e.wine)
+    keys = {"before": export_registry(e2e.wine, "before", e2e.artifacts)}
+    files = {"before": list_files(e2e.wine)}
 
     # The probe's window (10,10 240x120), clicked on its title bar, as the
     # installer's window is outside its client area, and then closed.
@@ -152,33 +150,33 @@ def test_writes_only_its_folders(wine, screen, lane_probe, folders, installer, i
     wait_until("the minimal window program shows its window",
                lambda: b"shown" in minimal.output.read_bytes() or minimal.poll() is not None, 60)
     assert minimal.poll() is None, "the minimal window program ended (exit %s) before showing its window" % minimal.poll()
-    screen.click(130, 20)
+    e2e.screen.click(130, 20)
     probe("close", "QvProbeWindow")
     assert minimal.wait(60) == 0, "the minimal window program ends"
-    keys["minimal"] = export_registry(wine, "minimal", artifacts)
-    files["minimal"] = list_files(wine)
+    keys["minimal"] = export_registry(e2e.wine, "minimal", e2e.artifacts)
+    files["minimal"] = list_files(e2e.wine)
 
     if mode == "window":
-        run_window(wine, screen, probe, folders, installer)
+        run_window(e2e.wine, e2e.screen, probe, e2e.folders, e2e.installer)
     else:
-        run_silent(installer, probe, "/ALLUSERS", "/S")
+        run_silent(e2e.installer, probe, "/ALLUSERS", "/S")
         if mode == "all-accounts-removed":
-            run_silent(installer, probe, "/ALLUSERS", "/REMOVE", "/S")
-    keys["installer"] = export_registry(wine, "installer", artifacts)
-    files["installer"] = list_files(wine)
+            run_silent(e2e.installer, probe, "/ALLUSERS", "/REMOVE", "/S")
+    keys["installer"] = export_registry(e2e.wine, "installer", e2e.artifacts)
+    files["installer"] = list_files(e2e.wine)
 
     files_by_minimal = file_changes(files["before"], files["minimal"])
     files_by_installer = file_changes(files["minimal"], files["installer"])
     keys_by_minimal = registry_changes(keys["before"], keys["minimal"])
     keys_by_installer = registry_changes(keys["minimal"], keys["installer"])
-    save(artifacts / "files-by-minimal.txt", files_by_minimal)
-    save(artifacts / "files-by-installer.txt", files_by_installer)
-    save(artifacts / "keys-by-minimal.txt", keys_by_minimal)
-    save(artifacts / "keys-by-installer.txt", keys_by_installer)
+    save(e2e.artifacts / "files-by-minimal.txt", files_by_minimal)
+    save(e2e.artifacts / "files-by-installer.txt", files_by_installer)
+    save(e2e.artifacts / "keys-by-minimal.txt", keys_by_minimal)
+    save(e2e.artifacts / "keys-by-installer.txt", keys_by_installer)
 
-    own = r"drive_c/users/%s/AppData/Roaming/Quorvel/(skins|sounds)(/|$)" % re.escape(wine.account)
+    own = r"drive_c/users/%s/AppData/Roaming/Quorvel/(skins|sounds)(/|$)" % re.escape(e2e.wine.account)
     # The program files folder itself changes as a folder is made in it.
-    program_files = "drive_c/" + re.escape(all_accounts.Machine(wine, installer_exe, artifacts).program_files_name)
+    program_files = "drive_c/" + re.escape(e2e.machine.program_files_name)
     copy = program_files + "/Quorvel(/Brimlet Pack(/QuorvelBrimletPack\\.exe)?)?"
     allowed = {
         "window": [own],

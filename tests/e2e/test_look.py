@@ -8,9 +8,11 @@ import time
 
 import pytest
 from PIL import Image, ImageChops
+from Xlib import error as xerror
 
 import driver
-from dragging import DISC, assert_drags, box_shown, drag, form_shown, plus
+from dragging import DISC, assert_drags, drag, plus
+from screen import dark_pixels
 from views import wait_grabbed
 from waits import wait_until
 
@@ -111,18 +113,14 @@ class Look:
         return (left, top, right - left, bottom - top)
 
     def ink_near(self, point, across, down):
-        """Ink pixels within across and down screen pixels of a point."""
+        """Ink (screen.dark_pixels) within across and down screen pixels of
+        a point."""
         x, y = self.at(*point)
-        return self._ink((x - across, y - down, 2 * across + 1, 2 * down + 1))
+        return dark_pixels(self.image, (x - across, y - down, 2 * across + 1, 2 * down + 1))
 
     def ink(self, box):
-        return self._ink(self.rect(box))
-
-    def _ink(self, rect):
-        # Ink: the sum of red, green and blue below 200, as dark as text is.
-        left, top, width, height = rect
-        crop = self.image.crop((left, top, left + width, top + height))
-        return sum(1 for colour in crop.getdata() if sum(colour) < 200)
+        """Ink (screen.dark_pixels) in a window box."""
+        return dark_pixels(self.image, self.rect(box))
 
     def all_yellow(self, box):
         left, top, width, height = self.rect(box)
@@ -130,59 +128,46 @@ class Look:
         return all(near(colour, YELLOW) for colour in crop.getdata())
 
 
-class Findings:
-    """The checks of one look: true when every one holds; its repr names
-    those that do not, with what was seen."""
+def assert_picture(look, beneath, mode):
+    """Every check of the view in one look; those that fail are named
+    together, each with what was seen."""
+    failed = []
 
-    def __init__(self):
-        self.failed = []
-        self.count = 0
-
-    def add(self, what, ok, seen=""):
-        self.count += 1
+    def check(what, ok, seen=""):
         if not ok:
-            self.failed.append("%s: %s" % (what, seen))
+            failed.append("%s: %s" % (what, seen))
 
-    def __bool__(self):
-        return not self.failed
-
-    def __repr__(self):
-        return "%d of %d checks fail: %s" % (len(self.failed), self.count, "; ".join(self.failed))
-
-
-def picture_checks(look, beneath, mode):
-    found = Findings()
     # The shape: the disc's yellow, its outline, the grey ring, the desktop
     # beneath the corners outside the circle.
-    found.add("disc is yellow", near(look.pixel(50, 180), YELLOW), look.pixel(50, 180))
-    found.add("disc has a black outline", look.ink_near((20, 180), 1, 0) >= 1, "no dark pixel")
-    found.add("grey ring around the disc", near(look.pixel(8, 180), GREY), look.pixel(8, 180))
+    check("disc is yellow", near(look.pixel(50, 180), YELLOW), look.pixel(50, 180))
+    check("disc has a black outline", look.ink_near((20, 180), 1, 0) >= 1, "no dark pixel")
+    check("grey ring around the disc", near(look.pixel(8, 180), GREY), look.pixel(8, 180))
     for corner in ((2, 2), (357, 2), (2, 357), (357, 357)):
         at = look.at(*corner)
-        found.add("corner %s shows what lies beneath" % (corner,), look.image.getpixel(at) == beneath.getpixel(at),
+        check("corner %s shows what lies beneath" % (corner,), look.image.getpixel(at) == beneath.getpixel(at),
                   "%s vs %s" % (look.image.getpixel(at), beneath.getpixel(at)))
 
     def ink_at_least(what, box, least):
-        found.add(what, look.ink(box) >= least, "%d dark pixels, want %d or more" % (look.ink(box), least))
+        check(what, look.ink(box) >= least, "%d dark pixels, want %d or more" % (look.ink(box), least))
 
     def yellow(what, box):
-        found.add(what, look.all_yellow(box), "not all yellow")
+        check(what, look.all_yellow(box), "not all yellow")
 
     ink_at_least("close cross drawn", (173, 39, 189, 55), 6)
     ink_at_least("product title row", (0, 70, 360, 93), 30)
     ink_at_least("pack title row", (0, 99, 360, 122), 30)
-    found.add("logo inside the disc", not look.all_yellow((115, 204, 257, 315)), "all yellow")
+    check("logo inside the disc", not look.all_yellow((115, 204, 257, 315)), "all yellow")
 
     if mode == "in-progress":
         ink_at_least("status text", (101, 136, 254, 149), 20)
-        found.add("progress bar shown", not near(look.pixel(150, 182), YELLOW), look.pixel(150, 182))
+        check("progress bar shown", not near(look.pixel(150, 182), YELLOW), look.pixel(150, 182))
         ink_at_least("counter shown", (300, 174, 321, 187), 3)
         yellow("no completion message", (65, 155, 101, 168))
     elif mode == "finished":
         ink_at_least("status text moved to 'Finished!'", (101, 136, 254, 149), 10)
         # "Finished!" is centred: as much ink left of the middle as right of it.
         left_ink, right_ink = look.ink((101, 136, 177, 149)), look.ink((178, 136, 254, 149))
-        found.add("'Finished!' centred", left_ink > 0 and right_ink > 0 and 0.6 < left_ink / right_ink < 1.6,
+        check("'Finished!' centred", left_ink > 0 and right_ink > 0 and 0.6 < left_ink / right_ink < 1.6,
                   "%d left, %d right" % (left_ink, right_ink))
         ink_at_least("completion message", (65, 155, 294, 168), 40)
         ink_at_least("per-user notice", (84, 174, 257, 187), 40)
@@ -196,12 +181,30 @@ def picture_checks(look, beneath, mode):
     elif mode == "no-symbol-font":
         # Two strokes crossing in the middle of the glyph's 16-pixel cell.
         for point in ((181, 47), (178, 44), (184, 50), (184, 44), (178, 50)):
-            found.add("cross stroke at %s" % (point,), look.ink_near(point, 1, 1) >= 1, "no dark pixel")
+            check("cross stroke at %s" % (point,), look.ink_near(point, 1, 1) >= 1, "no dark pixel")
     else:
-        found.add("disc scaled with the window", near(look.pixel(30, 180), YELLOW), look.pixel(30, 180))
+        check("disc scaled with the window", near(look.pixel(30, 180), YELLOW), look.pixel(30, 180))
         ink_at_least("title scaled", (0, 70, 360, 93), 60)
         ink_at_least("completion message scaled", (65, 155, 294, 168), 60)
-    return found
+    assert failed == [], "the checks of the %s view that fail" % mode
+
+
+def form_shown(screen, timeout=60):
+    """The installer's window, once X shows it."""
+    found = wait_until("the installer's window shows", lambda: screen.mapped("Form1"), timeout)
+    return screen.window(found[0].id)
+
+
+def box_shown(screen):
+    """X shows the installer's message box. (Wine's window for the
+    application has the same name, but no size.)"""
+    for window in screen.mapped(driver.CAPTION):
+        try:
+            if window.get_geometry().width > 100:
+                return True
+        except xerror.XError:
+            pass  # closed since
+    return False
 
 
 def close_error_box(screen, probe, artifacts):
@@ -243,7 +246,7 @@ def drag_cases(screen, form, place, cases):
     pytest.param("scaled", marks=pytest.mark.dpi(144)),
     "no-symbol-font",
 ])
-def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
+def test_look(e2e, mode):
     """in-progress: the run fails at its first line (the skins folder cannot
     be made), the error box is closed, and the frozen in-progress view is
     looked at and dragged. finished: the run completes; the finished view is
@@ -252,61 +255,61 @@ def test_look(wine, screen, probe, pack, folders, installer, artifacts, mode):
     no-symbol-font: without "Marlett" the close glyph is still a cross
     (drawn by the program), never a plain letter r."""
     scale = 1.5 if mode == "scaled" else 1.0
-    beneath = screen.screenshot(artifacts / "before.png")
+    beneath = e2e.screen.screenshot(e2e.artifacts / "before.png")
     if mode == "no-symbol-font":
-        (wine.drive_c / "windows" / "Fonts" / "marlett.ttf").unlink()
+        (e2e.wine.drive_c / "windows" / "Fonts" / "marlett.ttf").unlink()
     if mode == "in-progress":
         # A file where the skins folder belongs: the first copy cannot be made.
-        folders.quorvel.mkdir(parents=True)
-        folders.skins.write_text("")
-        wine.give(folders.quorvel)
-    installer.start()
-    form = form_shown(screen)
+        e2e.folders.quorvel.mkdir(parents=True)
+        e2e.folders.skins.write_text("")
+        e2e.wine.give(e2e.folders.quorvel)
+    e2e.installer.start()
+    form = form_shown(e2e.screen)
     side = round(SIDE * scale)
     assert form.size() == (side, side), "the window's size"
     origin = form.place()
     assert origin == ((beneath.width - side) // 2, (beneath.height - side) // 2), "centred on the screen"
 
     if mode == "in-progress":
-        close_error_box(screen, probe, artifacts)
+        close_error_box(e2e.screen, e2e.probe, e2e.artifacts)
     else:
-        wait_until("all files installed", lambda: folders.installed_count() == len(pack.lines), 60)
-        probe("wait-hidden", "TForm1", "msctls_progress32", 30)
+        wait_until("all files installed", lambda: e2e.folders.installed_count() == len(e2e.pack.lines), 60)
+        e2e.probe("wait-hidden", "TForm1", "msctls_progress32", 30)
 
     # A window uncovered or changed a moment ago may not have repainted yet.
     # Each look grabs the window's square alone; the last is kept.
     box = (origin[0], origin[1], origin[0] + side, origin[1] + side)
     beneath_window = beneath.crop(box)
-    wait_grabbed(screen, box, lambda image: picture_checks(Look(image, (0, 0), scale), beneath_window, mode),
-                 "the window shows the %s view" % mode, 10, keep=artifacts / (mode + ".png"))
+    wait_grabbed(e2e.screen, box, lambda image: assert_picture(Look(image, (0, 0), scale), beneath_window, mode),
+                 "the window shows the %s view" % mode, 10, keep=e2e.artifacts / (mode + ".png"))
     if mode in MOVING:
         # The README shows what the build draws: a change to the window
         # needs its pictures made again (README: "The window").
-        differing = differing_from_docs(screen.screenshot(artifacts / (mode + "-for-docs.png")), origin, mode,
-                                        artifacts)
+        differing = differing_from_docs(e2e.screen.screenshot(e2e.artifacts / (mode + "-for-docs.png")), origin, mode,
+                                        e2e.artifacts)
         assert differing == [], "%d pixels differ from docs/%s, the first at %s" % (
             len(differing), PICTURE[mode], differing[:5])
 
     place = origin
     if mode in ("in-progress", "finished"):
         # Each drag's key (see dragging.drag) goes to the foreground window.
-        driver.wait_foreground(probe, "TForm1", "the window is the foreground", 10)
+        driver.wait_foreground(e2e.probe, "TForm1", "the window is the foreground", 10)
     if mode == "in-progress":
-        place = drag_cases(screen, form, place, IN_PROGRESS_DRAGS)
+        place = drag_cases(e2e.screen, form, place, IN_PROGRESS_DRAGS)
         # No button: moving over the disc moves nothing.
         x, y = plus(place, DISC)
-        screen.move(x, y)
-        screen.move(x + 40, y + 20)
+        e2e.screen.move(x, y)
+        e2e.screen.move(x + 40, y + 20)
         assert form.place() == place, "moving without a button"
-        place = assert_drags(screen, form, DISC, BACK, place,
+        place = assert_drags(e2e.screen, form, DISC, BACK, place,
                              "the drag from the disc after moving without a button")
     elif mode == "finished":
-        place = drag_cases(screen, form, place, FINISHED_DRAGS)
+        place = drag_cases(e2e.screen, form, place, FINISHED_DRAGS)
         # A click outside the circle goes to what lies beneath.
-        screen.move(*plus(place, CORNER))
-        assert screen.under_pointer() != form.id, "outside the circle is not the window"
+        e2e.screen.move(*plus(place, CORNER))
+        assert e2e.screen.under_pointer() != form.id, "outside the circle is not the window"
 
     assert form.place() == place, "the window is where the last drag left it"
-    screen.click(*plus(place, (round(GLYPH_CROSS[0] * scale), round(GLYPH_CROSS[1] * scale))))
-    assert installer.wait_gone("the close glyph ends the program", 30) == EXIT_CODE[mode], \
+    e2e.screen.click(*plus(place, (round(GLYPH_CROSS[0] * scale), round(GLYPH_CROSS[1] * scale))))
+    assert e2e.installer.wait_gone("the close glyph ends the program", 30) == EXIT_CODE[mode], \
         "the exit code tells how the run ended"

@@ -30,38 +30,36 @@ WAYS = {"minimize-restore": minimize_and_restore, "set-foreground": set_foregrou
 
 
 @pytest.mark.parametrize("way", WAYS)
-def test_restore_hands_focus_to_the_form(wine, screen, probe, folders, installer, artifacts, way):
-    folders.make(wine)
-    installer.start()
-    driver.wait_form(probe, screen, 60)
-    driver.wait_run_done(probe, folders, 30)
+def test_restore_hands_focus_to_the_form(e2e, way):
+    e2e.folders.make(e2e.wine)
+    e2e.installer.start()
+    driver.wait_form(e2e.probe, e2e.screen, 60)
+    driver.wait_run_done(e2e.probe, e2e.folders, 30)
 
-    WAYS[way](probe)
+    WAYS[way](e2e.probe)
     # Fails with the classes that have them instead.
-    probe("wait-focus", "TForm1", BOUND, timeout=BOUND + 60)
-    screen.screenshot(artifacts / "restored.png")
+    e2e.probe("wait-focus", "TForm1", BOUND, timeout=BOUND + 60)
+    e2e.screen.screenshot(e2e.artifacts / "restored.png")
     # The key goes where the system put the focus.
-    screen.key("Escape")
-    assert installer.wait_gone("Escape ends the program", 30) == 0
+    e2e.screen.key("Escape")
+    assert e2e.installer.wait_gone("Escape ends the program", 30) == 0
 
 
 @pytest.mark.parametrize("way", WAYS)
-def test_restore_hands_focus_to_the_error_box(wine, screen, probe, pack, folders, installer, artifacts, way):
-    # A plain file where the skins folder belongs: the first file cannot be
-    # written, and the error box shows.
-    folders.quorvel.mkdir(parents=True)
-    folders.skins.write_text("not a folder\n")
-    folders.sounds.mkdir()
-    wine.give(folders.quorvel)
-    installer.start()
-    driver.wait_form(probe, screen, 60)
-    probe("wait-window", "#32770", 60)
+def test_restore_hands_focus_to_the_error_box(e2e, way):
+    e2e.folders.quorvel.mkdir(parents=True)
+    e2e.folders.skins.write_text("not a folder\n")
+    e2e.folders.sounds.mkdir()
+    e2e.wine.give(e2e.folders.quorvel)
+    e2e.installer.start()
+    driver.wait_form(e2e.probe, e2e.screen, 60)
+    e2e.probe("wait-window", "#32770", 60)
 
-    WAYS[way](probe)
-    probe("wait-focus", "#32770", BOUND, timeout=BOUND + 60)
-    screen.screenshot(artifacts / "restored.png")
-    box = probe.read_box(driver.CAPTION, 30)
-    first = folders.target(pack.lines[0])
-    assert box.get("text") == 'Cannot create file "%s". %s.' % (wine.windows_path(first), probe.message(3))
-    probe("close", "TForm1")
-    assert installer.wait_gone("the program ends once its window is closed", 30) == 1
+    WAYS[way](e2e.probe)
+    e2e.probe("wait-focus", "#32770", BOUND, timeout=BOUND + 60)
+    e2e.screen.screenshot(e2e.artifacts / "restored.png")
+    box = e2e.probe.read_box(driver.CAPTION, 30)
+    first = e2e.folders.target(e2e.pack.lines[0])
+    assert box.get("text") == 'Cannot create file "%s". %s.' % (e2e.wine.windows_path(first), e2e.probe.message(3))
+    e2e.probe("close", "TForm1")
+    assert e2e.installer.wait_gone("the program ends once its window is closed", 30) == 1

@@ -21,9 +21,10 @@ from PIL import Image
 
 import account as accounts
 import driver
+from end_to_end import read_pack
 import isolated
 import tree
-from views import FINISHED, NOT_FINISHED, RUNNING, View
+from views import FINISHED, NOT_FINISHED, RUNNING, assert_view
 
 TREE = pathlib.Path(__file__).resolve().parents[2]
 # A newcomer's own environment, not the test's: the run command makes its
@@ -48,9 +49,9 @@ def run_command(checkout, account, home, log):
 def assert_outputs(out, pack, account):
     origin = driver.FORM_RECT[:2]
     installing = Image.open(out / "installing.png").convert("RGB")
-    assert View(installing, origin, RUNNING + NOT_FINISHED), "installing.png shows the running view"
+    assert_view(installing, origin, RUNNING + NOT_FINISHED, "installing.png shows the running view")
     finished = Image.open(out / "finished.png").convert("RGB")
-    assert View(finished, origin, FINISHED), "finished.png shows the finished view"
+    assert_view(finished, origin, FINISHED, "finished.png shows the finished view")
     # The README's pictures: each view's window alone.
     box = driver.FORM_RECT
     for screen_shot, name in ((installing, "window-installing.png"), (finished, "window-finished.png")):
@@ -83,7 +84,8 @@ def closed_home():
 
 
 @pytest.mark.timeout(2 * BUILD_AND_RUN + 60)
-def test_run_command_from_a_closed_home(pack, closed_home, artifacts):
+def test_run_command_from_a_closed_home(required, closed_home, artifacts):
+    pack = read_pack(required("pack"))
     checkout = closed_home / "quorvel"
     tree.copy_tree(TREE, checkout)
     wine_account = accounts.wine_account()

@@ -19,7 +19,7 @@ from Xlib import X, display as xdisplay
 import account as accounts
 import isolated
 from driver import CAPTION
-from waits import Seen, wait_until
+from waits import wait_until
 
 TREE = pathlib.Path(__file__).resolve().parents[2]
 RUN_IN_WINE = TREE / "scripts" / "run-in-wine.sh"
@@ -139,7 +139,6 @@ def page_held(t):
     with 5."""
     t.folders.make(t.wine)
     holder = t.probe.start("hold", t.wine.windows_path(t.folders.pages[0]), 120)
-    t.request.addfinalizer(lambda: (holder.kill(), holder.wait()))
     wait_until("another program holds the list page",
                lambda: holder.output.exists() and b"held" in holder.output.read_bytes(), 30)
 
@@ -159,28 +158,27 @@ def page_held(t):
                  id="not-ending"),
     pytest.param(page_held, "the installer ended with exit code 5", id="wrong-exit-code"),
 ])
-def test_run_in_wine_fails_saying_why(request, wine, probe, pack, folders, installer_exe, required, artifacts,
-                                      tmp_path, setting, line):
-    out = artifacts / "out"
+def test_run_in_wine_fails_saying_why(request, e2e, required, tmp_path, setting, line):
+    out = e2e.artifacts / "out"
     out.mkdir()
-    case = setting(Given(request=request, wine=wine, probe=probe, pack=pack, folders=folders,
-                         installer_exe=installer_exe, required=required, tmp_path=tmp_path, out=out))
-    said = artifacts / "run-in-wine.out"
+    case = setting(Given(request=request, wine=e2e.wine, probe=e2e.probe, pack=e2e.pack, folders=e2e.folders,
+                         installer_exe=e2e.installer_exe, required=required, tmp_path=tmp_path, out=out))
+    said = e2e.artifacts / "run-in-wine.out"
     errors = pathlib.Path(str(said) + ".stderr")
 
     def output():
-        log = wine.folder / "installer.log"
+        log = e2e.wine.folder / "installer.log"
         return "run-in-wine.sh's stdout:\n%s\nits stderr:\n%s\nthe installer's output:\n%s" % (
             said.read_text(errors="replace"), errors.read_text(errors="replace"),
             log.read_text(errors="replace") if log.exists() else "(none)")
 
     # The script starts the program by its path: a Wine in a root of its own
     # must see the stage there.
-    wine.system.enter(pathlib.Path(case.exe).parent)
+    e2e.wine.system.enter(pathlib.Path(case.exe).parent)
     with open(said, "wb") as stdout, open(errors, "wb") as stderr:
         # A session of its own, as wine.py starts it.
         script = subprocess.Popen(["bash", str(RUN_IN_WINE), case.exe],
-                                  env=dict(wine.env, QV_OUT=str(out), **case.env), stdin=subprocess.DEVNULL,
+                                  env=dict(e2e.wine.env, QV_OUT=str(out), **case.env), stdin=subprocess.DEVNULL,
                                   stdout=stdout, stderr=stderr, start_new_session=True)
     try:
         case.meanwhile(script)
@@ -193,12 +191,14 @@ def test_run_in_wine_fails_saying_why(request, wine, probe, pack, folders, insta
             script.wait()
 
     assert (code, errors.read_text(errors="replace").splitlines()) == (1, ["run: " + line]), output()
-    wait_until("no process of the installer is left once the script has ended\n%s" % output(),
-               lambda: Seen(installer_processes(wine, case.exe), ()), 10)
+    def none_left():
+        assert installer_processes(e2e.wine, case.exe) == []
+    wait_until("no process of the installer is left once the script has ended\n%s" % output(), none_left, 10)
     case.after()
 
 
-def test_run_in_wine_names_an_exe_the_account_cannot_read(installer_exe, artifacts):
+def test_run_in_wine_names_an_exe_the_account_cannot_read(required, artifacts):
+    installer_exe = required("installer")
     closed = pathlib.Path(tempfile.mkdtemp(dir=isolated.RUNS))  # mode 0700, root's
     exe = pathlib.Path(shutil.copy(installer_exe, closed))
     log = artifacts / "run.log"

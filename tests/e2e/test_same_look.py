@@ -1,8 +1,9 @@
 """The 32-bit installer in a 32-bit prefix looks exactly like the 64-bit one
 in a 64-bit prefix, pixel for pixel, the whole screen: in the finished view,
 and stopped on an error with the error box over the in-progress view. Each
-build runs in a fresh prefix and display of its own; the 64-bit screenshot
-is taken first and is then the picture the 32-bit run must show."""
+build runs in a fresh prefix and display of its own (the 32-bit one from
+make_e2e, with the probe of its bitness); the 64-bit screenshot is taken
+first and is then the picture the 32-bit run must show."""
 
 import pathlib
 import shutil
@@ -11,36 +12,17 @@ import pytest
 from PIL import ImageChops
 
 import driver
-import probe_client
-import screen as screen_module
-import wine as wine_module
 from views import POLL_SECONDS, wait_finished_view
 from waits import wait_until
 
 
-class Same:
-    """A screenshot held against the reference: true when every pixel is
-    the same."""
-
-    def __init__(self, shot, reference):
-        self.shot = shot
-        self.difference = ImageChops.difference(shot, reference)
-        self.box = self.difference.getbbox()
-
-    def __bool__(self):
-        return self.box is None
-
-    def __repr__(self):
-        differing = sum(1 for pixel in self.difference.getdata() if pixel != (0, 0, 0))
-        return "%d pixels differ, within %s" % (differing, self.box)
-
-
-def shoot(view, run, screen, probe, pack, installer, folder, reference=None):
-    """Runs the installer to the view and gives its screenshot. Without a
-    reference: the view as it must look, not merely a screen that has stopped
-    changing; with one: the screen once it shows the reference exactly."""
+def shoot(view, e2e, probe, folder, reference=None):
+    """Runs the run's installer to the view and gives its screenshot.
+    Without a reference: the view as it must look, not merely a screen that
+    has stopped changing; with one: the screen once it shows the reference
+    exactly."""
     folder.mkdir(parents=True, exist_ok=True)
-    folders = driver.Folders(run.appdata, pack)
+    run, screen, folders, installer = e2e.wine, e2e.screen, e2e.folders, e2e.installer
     if view == "finished":
         folders.make(run)
     else:
@@ -66,15 +48,19 @@ def shoot(view, run, screen, probe, pack, installer, folder, reference=None):
         last = []
 
         def same():
-            last[:] = [Same(screen.screenshot(), reference)]
-            return last[0]
+            shot = screen.screenshot()
+            difference = ImageChops.difference(shot, reference)
+            last[:] = [shot, difference]
+            box = difference.getbbox()
+            assert box is None, "%d pixels differ, within %s" % (
+                sum(1 for pixel in difference.getdata() if pixel != (0, 0, 0)), box)
+            return shot
         try:
-            shot = wait_until("the %s view is the same on x86 and x64" % view, same, 20,
-                              interval=POLL_SECONDS).shot
+            shot = wait_until("the %s view is the same on x86 and x64" % view, same, 20, interval=POLL_SECONDS)
         finally:
-            if last and not last[0]:
-                last[0].shot.save(folder / (view + ".png"))
-                last[0].difference.point(lambda v: 255 if v else 0).save(folder.parent / "difference.png")
+            if last and last[1].getbbox() is not None:
+                last[0].save(folder / (view + ".png"))
+                last[1].point(lambda v: 255 if v else 0).save(folder.parent / "difference.png")
     shot.save(folder / (view + ".png"))
     return shot
 
@@ -87,23 +73,15 @@ def x64_installer(required):
 
 
 @pytest.mark.parametrize("view", ["finished", "stopped"])
-def test_look_same_as_x64(view, required, x64_installer, wine, screen, probe, pack, installer,
-                          installer_exe, artifacts):
-    assert wine.env["WINEARCH"] == "win64", "the reference runs in a 64-bit prefix"
-    installer.exe = wine.folder / pathlib.Path(x64_installer).name
-    shutil.copy(x64_installer, installer.exe)
-    wine.give(installer.exe)
-    reference = shoot(view, wine, screen, probe, pack, installer, artifacts / "x64")
-    installer.stop()
+def test_look_same_as_x64(view, x64_installer, e2e, make_e2e):
+    assert e2e.wine.env["WINEARCH"] == "win64", "the reference runs in a 64-bit prefix"
+    e2e.installer.exe = e2e.wine.folder / pathlib.Path(x64_installer).name
+    shutil.copy(x64_installer, e2e.installer.exe)
+    e2e.wine.give(e2e.installer.exe)
+    reference = shoot(view, e2e, e2e.probe, e2e.artifacts / "x64")
+    e2e.installer.stop()
 
-    x86 = artifacts / "x86"
+    x86 = e2e.artifacts / "x86"
     x86.mkdir()
-    with wine_module.run("win32", log=x86 / "harness.log") as run:
-        screen32 = screen_module.Screen(run.display)
-        installer32 = driver.Installer(run, installer_exe, x86)
-        try:
-            probe32 = probe_client.Probe(run, required("lane_probe"), x86)
-            shoot(view, run, screen32, probe32, pack, installer32, x86, reference)
-        finally:
-            installer32.stop()
-            screen32.close()
+    run32 = make_e2e(kind="win32", artifacts=x86)
+    shoot(view, run32, run32.lane_probe, x86, reference)

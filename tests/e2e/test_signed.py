@@ -19,6 +19,7 @@ import pefile
 import pytest
 
 import driver
+from end_to_end import read_pack
 from views import wait_finished_view
 from flip_pack_byte import damaged_copy
 
@@ -101,9 +102,10 @@ def assert_password_absent(password, text, what):
     assert found == 0, "the password is in %s" % what
 
 
-def test_signed(required, signer, installer_exe, artifacts):
+def test_signed(required, signer, artifacts):
     """sign.sh signs a copy with the password from the environment; a wrong
     password signs nothing and leaves the file as it was."""
+    installer_exe = required("installer")
     built = pathlib.Path(installer_exe).read_bytes()
     signed = signer.folder / "QuorvelBrimletPack.exe"
     shutil.copy(installer_exe, signed)
@@ -122,54 +124,56 @@ def test_signed(required, signer, installer_exe, artifacts):
 
 
 @pytest.fixture
-def signed_copy(required, signer, wine, installer_exe):
+def signed_copy(required, signer, e2e):
     """A copy of the installer signed by sign.sh, where Wine reads it."""
-    signed = wine.folder / "QuorvelBrimletPack.exe"
-    shutil.copy(installer_exe, signed)
+    signed = e2e.wine.folder / "QuorvelBrimletPack.exe"
+    shutil.copy(e2e.installer_exe, signed)
     rc, said = sign(required, signer, signed, signer.password)
     assert_password_absent(signer.password, said, "sign.sh's output")
     assert rc == 0, said
-    wine.give(signed)
+    e2e.wine.give(signed)
     return signed
 
 
-def test_signed_installs(wine, screen, probe, pack, folders, installer, signed_copy):
+def test_signed_installs(e2e, signed_copy):
     """The signed copy installs the whole pack byte for byte, deletes the
     pages and shows the finished view, with no box."""
-    folders.make(wine)
-    installer.exe = signed_copy
-    installer.start()
-    driver.wait_form(probe, screen, 60)
-    origin = driver.form_origin(probe)
+    e2e.folders.make(e2e.wine)
+    e2e.installer.exe = signed_copy
+    e2e.installer.start()
+    driver.wait_form(e2e.probe, e2e.screen, 60)
+    origin = driver.form_origin(e2e.probe)
     assert origin == driver.FORM_RECT[:2], "the window's place"
-    driver.wait_run_done(probe, folders, 30)
-    wait_finished_view(screen, origin).save(installer.log.with_name("finished.png"))
-    driver.assert_whole_pack_installed(probe, pack, folders, installer)
+    driver.wait_run_done(e2e.probe, e2e.folders, 30)
+    wait_finished_view(e2e.screen, origin).save(e2e.installer.log.with_name("finished.png"))
+    driver.assert_whole_pack_installed(e2e)
 
 
-def test_signed_flipped(wine, screen, probe, pack, folders, installer, signer, signed_copy, artifacts):
+def test_signed_flipped(e2e, signer, signed_copy):
     """A byte flipped after signing fails the signature, and the installer's
     own check: the damaged box, no window, exit code 4, nothing made."""
-    flipped = wine.folder / "flipped" / signed_copy.name
+    flipped = e2e.wine.folder / "flipped" / signed_copy.name
     flipped.parent.mkdir()
-    damaged_copy(signed_copy, pack.folder, flipped)
-    wine.give(flipped.parent)
+    damaged_copy(signed_copy, e2e.pack.folder, flipped)
+    e2e.wine.give(flipped.parent)
     rc, said = run(["osslsigncode", "verify", "-CAfile", signer.cert, "-in", flipped])
-    (artifacts / "verify-flipped.log").write_text(said)
+    (e2e.artifacts / "verify-flipped.log").write_text(said)
     assert rc != 0, "osslsigncode verify refuses the copy flipped after signing:\n" + said
 
-    installer.exe = flipped
-    driver.assert_refused_as_damaged(wine, screen, probe, installer, folders, artifacts)
+    e2e.installer.exe = flipped
+    driver.assert_refused_as_damaged(e2e)
 
 
 # Configure, a build of the installer alone and signing: a few minutes at most
 # on two busy cores.
 @pytest.mark.timeout(385)
-def test_signed_at_build(required, signer, installer_exe, pack, artifacts):
+def test_signed_at_build(required, signer, artifacts):
     """The build signs the installer right after linking it when given
     SIGN_PKCS12, the password in the environment only: the exe verifies
     against the certificate, is the lane's installer once its signature is
     off, and no log or file of the build holds the password."""
+    installer_exe = required("installer")
+    pack = read_pack(required("pack"))
     folder = pathlib.Path(required("work")) / "signed-at-build"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)

@@ -5,12 +5,10 @@ on its first file (no second run, no second message box). Each switch goes
 away and back twice: once by the system's foreground call from another
 program, once by clicking."""
 
-import time
-
 import pytest
 
 import driver
-from waits import wait_until
+from waits import holds_for, wait_until
 
 # The middle of the probe's own window (10,10 240x120).
 OTHER = (130, 70)
@@ -21,21 +19,11 @@ QUIET_SECONDS = 4
 BOUND = 60
 
 
-@pytest.fixture
-def other_window(probe):
+def open_other_window(probe):
     """Opens the probe's window; Wine makes a newly shown window the
     foreground. It stays until the test ends."""
-    opened = []
-
-    def open_window():
-        process = probe.start("show-window", "Other window", 120)
-        opened.append(process)
-        wait_until("the other window opens", lambda: b"shown" in process.output.read_bytes(), BOUND)
-
-    yield open_window
-    for process in opened:
-        process.kill()
-        process.wait()
+    process = probe.start("show-window", "Other window", 120)
+    wait_until("the other window opens", lambda: b"shown" in process.output.read_bytes(), BOUND)
 
 
 def switch_away_and_back(screen, probe, origin, artifacts):
@@ -58,70 +46,72 @@ def switch_away_and_back(screen, probe, origin, artifacts):
     pytest.param("after-error", id="after-error"),
     pytest.param("during-run", id="during-run", marks=pytest.mark.long_pack),
 ])
-def test_switch(wine, screen, probe, pack, folders, installer, other_window, artifacts, case):
-    skins_page, sounds_page = folders.pages
+def test_switch(e2e, case):
+    skins_page, sounds_page = e2e.folders.pages
     if case == "after-error":
         # A plain file where the skins folder belongs: the first line cannot
         # be written, before the progress moves.
-        folders.quorvel.mkdir(parents=True)
-        folders.skins.write_text("not a folder\n")
-        folders.sounds.mkdir()
+        e2e.folders.quorvel.mkdir(parents=True)
+        e2e.folders.skins.write_text("not a folder\n")
+        e2e.folders.sounds.mkdir()
         sounds_page.write_text("<html>sounds listed by the test</html>\n")
-        wine.give(folders.quorvel)
+        e2e.wine.give(e2e.folders.quorvel)
     else:
-        folders.make(wine)
-    first = folders.target(pack.lines[0])
+        e2e.folders.make(e2e.wine)
+    first = e2e.folders.target(e2e.pack.lines[0])
 
-    installer.start()
-    driver.wait_form(probe, screen, 60)
-    origin = driver.form_origin(probe)
+    e2e.installer.start()
+    driver.wait_form(e2e.probe, e2e.screen, 60)
+    origin = driver.form_origin(e2e.probe)
 
     if case == "after-run":
-        driver.wait_run_done(probe, folders, 30)
+        driver.wait_run_done(e2e.probe, e2e.folders, 30)
         skins_page.write_text("<html>skins listed again</html>\n")
         sounds_page.write_text("<html>sounds listed again</html>\n")
-        wine.give(folders.quorvel)
-        before_switch = driver.listing(folders.quorvel)
+        e2e.wine.give(e2e.folders.quorvel)
+        before_switch = driver.listing(e2e.folders.quorvel)
     elif case == "after-error":
-        box = probe.read_box(driver.CAPTION, 30)
-        assert box.get("text") == 'Cannot create file "%s". %s.' % (wine.windows_path(first), probe.message(3)), \
+        box = e2e.probe.read_box(driver.CAPTION, 30)
+        assert box.get("text") == 'Cannot create file "%s". %s.' % (
+            e2e.wine.windows_path(first), e2e.probe.message(3)), \
             "the first line failed"
-        before_switch = driver.listing(folders.quorvel)
+        before_switch = driver.listing(e2e.folders.quorvel)
     else:
         # The second file there: the first is written and closed.
-        wait_until("the run starts", lambda: folders.installed_count() >= 2, 30)
+        wait_until("the run starts", lambda: e2e.folders.installed_count() >= 2, 30)
         # A run started again, inside this one or after it, rewrites it.
         first_written = first.stat().st_mtime_ns
 
-    other_window()
-    before = folders.installed_count()
-    switch_away_and_back(screen, probe, origin, artifacts)
+    open_other_window(e2e.probe)
+    before = e2e.folders.installed_count()
+    switch_away_and_back(e2e.screen, e2e.probe, origin, e2e.artifacts)
     print("files installed: %d when the switches began, %d when they ended"
-          % (before, folders.installed_count()))
+          % (before, e2e.folders.installed_count()))
 
     if case == "during-run":
         # The run goes on meanwhile; however slow the switches, they began
         # before its last file.
-        assert before < len(pack.lines), "the switches began during the run"
-        driver.wait_run_done(probe, folders, 120)
+        assert before < len(e2e.pack.lines), "the switches began during the run"
+        driver.wait_run_done(e2e.probe, e2e.folders, 120)
         skins_page.write_text("<html>skins listed again</html>\n")
-        wine.give(folders.quorvel)
-        before_switch = driver.listing(folders.quorvel)
+        e2e.wine.give(e2e.folders.quorvel)
+        before_switch = driver.listing(e2e.folders.quorvel)
 
+    def nothing_written():
+        assert driver.listing(e2e.folders.quorvel) == before_switch, "nothing is written again after the switches"
     if case == "after-error":
-        probe.nothing_came("no second message box", "read-box", driver.CAPTION, QUIET_SECONDS)
+        e2e.probe.nothing_came("no second message box", "read-box", driver.CAPTION, QUIET_SECONDS)
+        nothing_written()
     else:
-        # A quiet period, not a wait: a slow machine can only hide a second
-        # run here, never fail a good program.
-        time.sleep(QUIET_SECONDS)
-    assert driver.listing(folders.quorvel) == before_switch, "nothing is written again after the switches"
+        # A quiet period: a second run would write within it.
+        holds_for("after the switches", nothing_written, QUIET_SECONDS)
     if case == "during-run":
         assert first.stat().st_mtime_ns == first_written, "the first file was written once"
     if case == "after-error":
-        assert folders.present(pack.lines) == [], "nothing is installed"
+        assert e2e.folders.present(e2e.pack.lines) == [], "nothing is installed"
         assert sounds_page.exists(), "the pages are kept"
     else:
         assert "listed again" in skins_page.read_text(), "the page made again after the run stays"
-        assert folders.differing(pack.lines) == [], "every file is installed"
-    assert installer.alive(), "the installer keeps running"
-    screen.screenshot(artifacts / "end.png")
+        assert e2e.folders.differing(e2e.pack.lines) == [], "every file is installed"
+    assert e2e.installer.alive(), "the installer keeps running"
+    e2e.screen.screenshot(e2e.artifacts / "end.png")

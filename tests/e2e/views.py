@@ -41,51 +41,41 @@ FINISHED = [
 _COMPARE = {">": operator.gt, "==": operator.eq, "<": operator.lt}
 
 
-class View:
-    """One screenshot of the window at origin against what a view wants:
-    true when every count is as wanted. Its repr gives each count beside
-    what was wanted, so a wait or an assert that fails shows both."""
-
-    def __init__(self, image, origin, wants):
-        self.image = image
-        self.origin = origin
-        self.counts = {}
-        self.misses = []
-        for name, rect, kind, op, number in wants:
-            count = kind(image, shifted(rect, origin))
-            self.counts[name] = count
-            if not _COMPARE[op](count, number):
-                self.misses.append("%s: %d %s pixels (want %s %d)" % (
-                    name, count, "dark" if kind is dark_pixels else "light", op, number))
-
-    def __bool__(self):
-        return not self.misses
-
-    def __repr__(self):
-        return "; ".join(self.misses) if self.misses else "as wanted: %r" % self.counts
+def assert_view(image, origin, wants, what):
+    """The image of the window at origin shows what wants: every count as
+    wanted; a count that is not is named beside what was wanted."""
+    misses = []
+    for name, rect, kind, op, number in wants:
+        count = kind(image, shifted(rect, origin))
+        if not _COMPARE[op](count, number):
+            misses.append("%s: %d %s pixels (want %s %d)" % (
+                name, count, "dark" if kind is dark_pixels else "light", op, number))
+    assert misses == [], what
 
 
-def wait_grabbed(screen, box, judge, what, timeout, keep=None):
-    """Waits until judge(image of the screen's box) gives a true value, and
-    gives it. Each look grabs only that box, with no file written; the last
-    image is saved to keep, a wait that fails included."""
+def wait_grabbed(screen, box, check, what, timeout, keep=None):
+    """Waits until check(image of the screen's box), which asserts, passes;
+    gives that image. Each look grabs only that box, with no file written;
+    the last image is saved to keep, a wait that fails included."""
     last = []
 
     def look():
         last[:] = [screen.grab(box)]
-        return judge(last[0])
+        check(last[0])
     try:
-        return wait_until(what, look, timeout, interval=POLL_SECONDS)
+        wait_until(what, look, timeout, interval=POLL_SECONDS)
+        return last[0]
     finally:
         if keep is not None and last:
             last[0].save(keep)
 
 
 def wait_view(screen, origin, wants, what, timeout, keep=None):
-    """Waits until the window at origin shows what wants; gives that View,
-    of an image of the window's square alone (its own origin (0, 0))."""
+    """Waits until the window at origin shows what wants; gives the image of
+    the window's square alone (its own origin (0, 0))."""
     box = (origin[0], origin[1], origin[0] + SIDE, origin[1] + SIDE)
-    return wait_grabbed(screen, box, lambda image: View(image, (0, 0), wants), what, timeout, keep)
+    return wait_grabbed(screen, box, lambda image: assert_view(image, (0, 0), wants, "the counts not as wanted"),
+                        what, timeout, keep)
 
 
 def wait_finished_view(screen, origin, timeout=10):
@@ -95,6 +85,5 @@ def wait_finished_view(screen, origin, timeout=10):
     wait_view(screen, origin, FINISHED, "the finished view shows", timeout)
     shot = screen.screenshot()
     # The finished view stays: the whole screen's shot shows it too.
-    view = View(shot, origin, FINISHED)
-    assert view, "the finished view, in the screenshot after it showed: %r" % view
+    assert_view(shot, origin, FINISHED, "the finished view, in the screenshot after it showed")
     return shot

@@ -18,14 +18,15 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
+import pe_machine
 import project_version
 
 # --- what the executable must be ----------------------------------------------------
 
 MACHINES = {
     # CPU name: (machine field, optional header magic, readable name)
-    "i686": (0x014C, 0x010B, "i386 / PE32"),
-    "x86_64": (0x8664, 0x020B, "AMD64 / PE32+"),
+    "i686": (pe_machine.I386, 0x010B, "i386 / PE32"),
+    "x86_64": (pe_machine.AMD64, 0x020B, "AMD64 / PE32+"),
 }
 CPU_ALIASES = {"i386": "i686", "i486": "i686", "i586": "i686", "i686": "i686", "x86": "i686",
                "x86_64": "x86_64", "amd64": "x86_64", "x64": "x86_64"}
@@ -268,7 +269,7 @@ def only_entry(exe, rtype, name, language):
 
 def check_machine(build):
     machine, _, readable = MACHINES[build.cpu]
-    assert hex(build.exe.pe.FILE_HEADER.Machine) == hex(machine), \
+    assert hex(pe_machine.machine(build.exe.raw)) == hex(machine), \
         "machine field of the %s build (%s)" % (build.cpu, readable)
 
 
