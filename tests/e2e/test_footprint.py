@@ -139,6 +139,8 @@ def run_silent(installer, probe, *args):
 
 @pytest.mark.parametrize("mode", ["window", "all-accounts", "all-accounts-removed"])
 def test_writes_only_its_folders(e2e, mode):
+    # The probe of the installer's bitness throughout, so that both runs
+    # start the same programs besides the one measured.
     probe = e2e.lane_probe
     e2e.folders.make(e2e.wine)
     keys = {"before": export_registry(e2e.wine, "before", e2e.artifacts)}

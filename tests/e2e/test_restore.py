@@ -47,6 +47,8 @@ def test_restore_hands_focus_to_the_form(e2e, way):
 
 @pytest.mark.parametrize("way", WAYS)
 def test_restore_hands_focus_to_the_error_box(e2e, way):
+    # A plain file where the skins folder belongs: the first file cannot be
+    # written, and the error box shows.
     e2e.folders.quorvel.mkdir(parents=True)
     e2e.folders.skins.write_text("not a folder\n")
     e2e.folders.sounds.mkdir()

@@ -21,6 +21,7 @@ CIRCLE = (60, 180)
 
 
 def test_start(e2e):
+    # The pages mark the end of the run: they go after the last file.
     e2e.folders.make(e2e.wine)
     e2e.installer.start()
     wait_until("the installer's window shows", lambda: e2e.screen.shows("Form1"), 60)
