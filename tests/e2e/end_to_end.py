@@ -54,12 +54,16 @@ class EndToEnd:
             self.installer = driver.Installer(self.wine, self.installer_exe, self.artifacts)
             stack.callback(self.installer.stop)
             self.folders = driver.Folders(self.wine.appdata, self.pack)
-            self.machine = all_accounts.Machine(self.wine, self.installer_exe, self.artifacts)
             self.log_file = self.wine.drive_c / "deploy" / "run.log"
             self.log_file.parent.mkdir()
             self.wine.give(self.log_file.parent)
             self._end = stack.pop_all()
         return self
+
+    @functools.cached_property
+    def machine(self):
+        # Made when a test asks: it reads the exe's machine field.
+        return all_accounts.Machine(self.wine, self.installer_exe, self.artifacts)
 
     def __exit__(self, *exc):
         return self._end.__exit__(*exc)

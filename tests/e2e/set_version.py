@@ -1,14 +1,10 @@
-#!/usr/bin/python3
-"""Usage: set_version.py IN OUT VERSION
-
-Writes OUT, a copy of the installer IN whose version resource's fixed part
+"""set_version(IN, OUT, VERSION) writes OUT, a copy of the installer IN whose version resource's fixed part
 (VS_FIXEDFILEINFO) gives VERSION ("2.0.0.0") as its file and product
 version, with the PE checksum written again, so that the copy passes its
 own check and differs from IN only as another build of another version
 would. Fails when the fixed part is not in IN exactly once.
 """
 import struct
-import sys
 from pathlib import Path
 
 import pefile
@@ -56,11 +52,3 @@ def with_version(data, version):
 def set_version(installer, out, version):
     Path(out).write_bytes(with_version(Path(installer).read_bytes(), version))
 
-
-if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    try:
-        set_version(*sys.argv[1:4])
-    except ValueError as e:
-        sys.exit(f"set_version.py: {e}")

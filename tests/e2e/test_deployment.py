@@ -250,7 +250,8 @@ def test_deployment_one_version(e2e, registered, text, shown):
         newer.parent.mkdir()
         set_version(e2e.installer.exe, newer, NEWER_VERSION)
         e2e.wine.give(newer.parent, newer)
-        registering = driver.Installer(e2e.wine, newer, newer.parent)
+        (e2e.artifacts / "newer").mkdir()
+        registering = driver.Installer(e2e.wine, newer, e2e.artifacts / "newer")
         assert run_watched(e2e, "/ALLUSERS", "/S", elevated=True, installer=registering) == 0
         assert e2e.machine.registration(64) == e2e.machine.expected_registration(NEWER_VERSION.replace(".", ","))
         shutil.rmtree(e2e.folders.quorvel)

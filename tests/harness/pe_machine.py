@@ -17,6 +17,7 @@ def machine(data):
 
 
 def is_32_bit(path):
-    """The file at path is a 32-bit (i386) program."""
+    """The file at path is a 32-bit (i386) program. Only its first page is
+    read: the headers are there."""
     with open(path, "rb") as exe:
-        return machine(exe.read()) == I386
+        return machine(exe.read(4096)) == I386
