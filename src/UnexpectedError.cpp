@@ -19,7 +19,7 @@ LONG stopping = 0;
 [[noreturn]] void EndProcess() noexcept
 {
     InstallLog().WriteError(rules::kUnexpectedErrorText);
-    InstallLog().Write({rules::EndEvent(rules::kUnexpectedError, rules::ExitCodeOutcome(rules::kUnexpectedError))});
+    InstallLog().Write(rules::EndEvent(rules::kUnexpectedError, rules::ExitCodeOutcome(rules::kUnexpectedError)));
     ::TerminateProcess(::GetCurrentProcess(), rules::kUnexpectedError);
     for (;;)
         ::Sleep(INFINITE);

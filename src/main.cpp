@@ -63,7 +63,7 @@ std::string ProgramVersion()
 
 void ShowUsage(const std::string& problem)
 {
-    const std::string text = (problem.empty() ? "" : problem + "\n\n") + rules::UsageText();
+    const std::string text = (problem.empty() ? "" : problem + "\n\n") + std::string(rules::kUsageText);
     Application().ShowBox(text, problem.empty() ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
@@ -148,7 +148,7 @@ RunResult Register(const TProgramFile& own, const rules::RunPlan& plan, const st
         return {rules::kRunStopped, plan.installAccount ? rules::RunKind::Install : rules::RunKind::Register};
     }
     if (plan.accountSkipped)
-        InstallLog().Write({rules::SkippedServiceAccountEvent(accountName)});
+        InstallLog().Write(rules::SkippedServiceAccountEvent(accountName));
     if (!plan.installAccount)
         return {rules::kInstalled, rules::RunKind::Register};
     return InstallThisAccountToo();
@@ -179,7 +179,7 @@ RunResult Elevate(const TProgramFile& own, const rules::RunOptions& options, con
     const std::string fullLogPath =
         options.logPath.empty() ? "" : WideToUtf8(FullPath(Utf8ToWide(options.logPath)));
     const std::string arguments = rules::ElevatedArguments(options, fullLogPath);
-    InstallLog().Write({rules::ElevatingEvent(WideToUtf8(own.Path()), arguments)});
+    InstallLog().Write(rules::ElevatingEvent(WideToUtf8(own.Path()), arguments));
     std::optional<unsigned long> elevatedExitCode;
     try {
         elevatedExitCode = RunElevated(own.Path(), Utf8ToWide(arguments));
@@ -188,11 +188,11 @@ RunResult Elevate(const TProgramFile& own, const rules::RunOptions& options, con
         return {rules::kRunStopped, kind};
     }
     if (!elevatedExitCode) {
-        InstallLog().Write({rules::kElevationDeclinedEvent});
+        InstallLog().Write(rules::kElevationDeclinedEvent);
         ReportAtStart(std::string(rules::kNeedsAdministratorText));
         return {rules::kNeedsAdministrator, kind};
     }
-    InstallLog().Write({rules::ElevatedRunEndedEvent(*elevatedExitCode)});
+    InstallLog().Write(rules::ElevatedRunEndedEvent(*elevatedExitCode));
     // That run has said what went wrong, or the removal's end.
     if (*elevatedExitCode != rules::kInstalled || options.remove)
         return {static_cast<int>(*elevatedExitCode), kind};
@@ -228,7 +228,7 @@ RunResult CheckAndRun(const rules::RunOptions& options, bool desktopVisible)
     try {
         // The name is for the log alone.
         const TokenAccount account = ProcessAccount(InstallLog().IsOpen());
-        InstallLog().Write({rules::AccountEvent(account.name, rules::ElevationName(account.elevation))});
+        InstallLog().Write(rules::AccountEvent(account.name, rules::ElevationName(account.elevation)));
         accountName = account.name;
         situation.serviceAccount = account.service;
         situation.administrator = options.allAccounts && RunsAsAdministrator();
@@ -283,13 +283,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         }
     }
     const std::string version = ProgramVersion();
-    InstallLog().Write({rules::StartEvent(version, Joined(arguments))});
+    InstallLog().Write(rules::StartEvent(version, Joined(arguments)));
     if (!desktopVisible) {
         if (!whyNotVisible.empty())
-            InstallLog().Write({rules::StationUnreadableEvent(whyNotVisible)});
-        InstallLog().Write({rules::kNoVisibleDesktopEvent});
+            InstallLog().Write(rules::StationUnreadableEvent(whyNotVisible));
+        InstallLog().Write(rules::kNoVisibleDesktopEvent);
     }
     const RunResult result = CheckAndRun(options, desktopVisible);
-    InstallLog().Write({rules::EndEvent(result.exitCode, rules::ExitCodeOutcome(result.exitCode, result.kind))});
+    InstallLog().Write(rules::EndEvent(result.exitCode, rules::ExitCodeOutcome(result.exitCode, result.kind)));
     return result.exitCode;
 }

@@ -33,7 +33,7 @@ ESystemError CopyFailed(const std::wstring& target, unsigned long code)
 void DeleteNewCopy(const std::wstring& file)
 {
     if (const unsigned long reason = DeleteAndLog(file, ItemKind::File, rules::kUnfinishedCopyItem))
-        InstallLog().Write({rules::NotDeletedEvent(rules::kUnfinishedCopyItem, WideToUtf8(file), SystemText(reason))});
+        InstallLog().Write(rules::NotDeletedEvent(rules::kUnfinishedCopyItem, WideToUtf8(file), SystemText(reason)));
 }
 
 // Writes, flushes and checks the new copy through one handle that nobody
@@ -82,5 +82,5 @@ void CopyChecked(const TProgramFile& source, const std::wstring& target)
             DeleteNewCopy(file);
         throw;
     }
-    InstallLog().Write({rules::CopyWrittenEvent(WideToUtf8(target))});
+    InstallLog().Write(rules::CopyWrittenEvent(WideToUtf8(target)));
 }

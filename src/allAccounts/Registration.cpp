@@ -82,7 +82,7 @@ void DeleteAtRestart(const std::wstring& item, std::string (*event)(std::string_
 {
     if (!::MoveFileExW(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         throw ESystemError([&](const std::string& text) { return rules::DeleteErrorText(WideToUtf8(item), text); });
-    InstallLog().Write({event(WideToUtf8(item))});
+    InstallLog().Write(event(WideToUtf8(item)));
 }
 
 // The copy of a program that runs cannot be deleted, but it can be renamed
@@ -134,7 +134,7 @@ void CheckAgainstRegistered(const TProgramFile& own, const rules::VersionNumbers
     if (registeredText) {
         registered = rules::ParseVersion(*registeredText);
         if (!registered)
-            InstallLog().Write({rules::VersionNotUnderstoodEvent(*registeredText)});
+            InstallLog().Write(rules::VersionNotUnderstoodEvent(*registeredText));
     }
     rules::RegisteredCopy copy = rules::RegisteredCopy::Missing;
     if (registered && *registered == version)
@@ -171,7 +171,7 @@ void RegisterForAllAccounts(const TProgramFile& own, const std::string& fileVers
         RegisteredCopyPath(TMachineKey::ReadString(kComponentKey, "StubPath"));
     CheckAgainstRegistered(own, *version, previous.value_or(place.file));
     if (own.IsFile(place.file)) {
-        InstallLog().Write({rules::CopyInPlaceEvent(WideToUtf8(place.file))});
+        InstallLog().Write(rules::CopyInPlaceEvent(WideToUtf8(place.file)));
     } else {
         CreateFolder(place.companionFolder);
         CreateFolder(place.folder);
@@ -184,7 +184,7 @@ void RegisterForAllAccounts(const TProgramFile& own, const std::string& fileVers
     key.WriteString("StubPath", stubPath);
     key.WriteString("Version", activeSetupVersion);
     key.WriteDword("IsInstalled", 1);
-    InstallLog().Write({rules::RegisteredEvent(kComponentKey, activeSetupVersion, stubPath)});
+    InstallLog().Write(rules::RegisteredEvent(kComponentKey, activeSetupVersion, stubPath));
     if (previous && ::lstrcmpiW(previous->c_str(), place.file.c_str()) != 0 && !own.IsFile(*previous))
         DeleteCopyAndFolders(*previous);
 }
@@ -196,14 +196,14 @@ std::optional<std::wstring> RemoveForAllAccounts(TProgramFile& own)
     // The registration first: no logon may start a copy that is going.
     const std::string key = "HKEY_LOCAL_MACHINE\\" + kComponentKey;
     if (TMachineKey::Delete(kComponentKey))
-        InstallLog().Write({rules::RegistrationDeletedEvent(key)});
+        InstallLog().Write(rules::RegistrationDeletedEvent(key));
     else
-        InstallLog().Write({rules::RegistrationAbsentEvent(key)});
+        InstallLog().Write(rules::RegistrationAbsentEvent(key));
     std::wstring copy;
     if (stubPath) {
         const std::optional<std::wstring> named = RegisteredCopyPath(stubPath);
         if (!named) {
-            InstallLog().Write({rules::CopyLeftAloneEvent(*stubPath)});
+            InstallLog().Write(rules::CopyLeftAloneEvent(*stubPath));
             return std::nullopt;
         }
         copy = *named;

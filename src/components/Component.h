@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+// A window description that names something the layer does not know.
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TObject {
 public:
     virtual ~TObject() = default;

@@ -11,38 +11,6 @@ using rules::DescProperty;
 
 namespace {
 
-// The common controls' own way to add to a control's window procedure, from
-// comctl32.dll in the system folder (it is not a KnownDLL). Looked up by
-// ordinal, as every version that has them exports them: the older ones
-// export no names for them.
-struct Subclassing {
-    decltype(&::SetWindowSubclass) add;
-    decltype(&::DefSubclassProc) passOn;
-    decltype(&::RemoveWindowSubclass) remove;
-};
-
-template <class F>
-F SubclassingFunction(HMODULE commonControls, WORD ordinal)
-{
-    const FARPROC address = ::GetProcAddress(commonControls, MAKEINTRESOURCEA(ordinal));
-    if (!address)
-        throw EWindowCreateError("msctls_progress32");
-    return reinterpret_cast<F>(reinterpret_cast<void*>(address));
-}
-
-const Subclassing& SubclassingFunctions()
-{
-    static const Subclassing functions = [] {
-        const HMODULE commonControls = LoadSystemLibrary(L"comctl32.dll");
-        return Subclassing{
-            SubclassingFunction<decltype(Subclassing::add)>(commonControls, 410),
-            SubclassingFunction<decltype(Subclassing::passOn)>(commonControls, 413),
-            SubclassingFunction<decltype(Subclassing::remove)>(commonControls, 412),
-        };
-    }();
-    return functions;
-}
-
 constexpr UINT_PTR kCapturingId = 1;
 
 // Keeps the mouse from a press on the bar until the release, as every
@@ -67,12 +35,12 @@ LRESULT CALLBACK CapturingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 ::ReleaseCapture();
             break;
         case WM_NCDESTROY:
-            SubclassingFunctions().remove(window, &CapturingProc, id);
+            CommonControlsFunctions().removeWindowSubclass(window, &CapturingProc, id);
             break;
         default:
             break;
         }
-        return SubclassingFunctions().passOn(window, message, wParam, lParam);
+        return CommonControlsFunctions().defSubclassProc(window, message, wParam, lParam);
     });
 }
 
@@ -137,8 +105,10 @@ void TProgressBar::VisibilityChanged()
 
 void TProgressBar::CreateHandle(HWND parent)
 {
-    // The common controls are not a KnownDLL: loaded from the system folder.
-    static const bool registered = InitCommonControlsFromSystem(ICC_PROGRESS_CLASS);
+    static const bool registered = [] {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        return CommonControlsFunctions().initCommonControlsEx(&controls) != FALSE;
+    }();
     (void)registered;
     const DWORD style = WS_CHILD | (Visible() ? WS_VISIBLE : 0) | (smooth_ ? PBS_SMOOTH : 0);
     window_.reset(::CreateWindowExW(0, PROGRESS_CLASSW, L"", style, Left(), Top(), Width(),
@@ -148,6 +118,6 @@ void TProgressBar::CreateHandle(HWND parent)
         throw EWindowCreateError("msctls_progress32");
     ::SendMessageW(window_.get(), PBM_SETRANGE32, 0, max_);
     ::SendMessageW(window_.get(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
-    if (!SubclassingFunctions().add(window_.get(), &CapturingProc, kCapturingId, 0))
+    if (!CommonControlsFunctions().setWindowSubclass(window_.get(), &CapturingProc, kCapturingId, 0))
         throw EWindowCreateError("msctls_progress32");
 }

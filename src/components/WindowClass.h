@@ -1,12 +1,27 @@
 #pragma once
 
+#include "../rules/WindowTexts.h"
+#include "../system/Exceptions.h"
 #include "../system/Handles.h"
 
 #include <windows.h>
 
+#include <string>
+
 namespace handles {
 void UnlinkAndDestroyWindow(HWND window);
 }
+
+// A native window the system would not create, with the system's reason.
+class EWindowCreateError : public ESystemError {
+public:
+    explicit EWindowCreateError(const char* windowClass)
+        : ESystemError([windowClass](const std::string& reason) {
+              return rules::WindowCreateErrorText(windowClass, reason);
+          })
+    {
+    }
+};
 
 // A window its object created and owns: destroying it unlinks it first, so
 // that none of its last messages reaches an object that is going.

@@ -23,6 +23,6 @@ void TForm1::CreateInstallFolders()
     // where the companion has not run yet.
     for (const std::wstring& folder : {companion, SkinsFolder, SoundsFolder}) {
         if (const unsigned long reason = MakeFolder(folder))
-            InstallLog().Write({rules::FolderNotMadeEvent(WideToUtf8(folder), SystemText(reason))});
+            InstallLog().Write(rules::FolderNotMadeEvent(WideToUtf8(folder), SystemText(reason)));
     }
 }

@@ -23,7 +23,7 @@ bool DeletePage(const std::wstring& page)
 {
     const unsigned long reason = DeleteAndLog(page, ItemKind::File, rules::kPageItem);
     if (reason)
-        InstallLog().Write({rules::NotDeletedEvent(rules::kPageItem, WideToUtf8(page), SystemText(reason))});
+        InstallLog().Write(rules::NotDeletedEvent(rules::kPageItem, WideToUtf8(page), SystemText(reason)));
     return reason == 0;
 }
 
@@ -81,7 +81,7 @@ void TForm1::ExtractResourceToFile(const std::string& resourceName, const std::s
             throw EWriteError(std::string(rules::kStreamWriteErrorText));
         }
     }
-    InstallLog().Write({rules::WrittenEvent(WideToUtf8(filePath), item.Size())});
+    InstallLog().Write(rules::WrittenEvent(WideToUtf8(filePath), item.Size()));
     Application().ProcessMessages();
     if (PauseAfterCopies)
         ::Sleep(100);

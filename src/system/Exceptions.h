@@ -1,7 +1,6 @@
 #pragma once
 
 #include "../rules/Error.h"
-#include "../rules/WindowTexts.h"
 
 #include <windows.h>
 
@@ -52,21 +51,4 @@ private:
 class EFCreateError : public ESystemError {
 public:
     using ESystemError::ESystemError;
-};
-
-// A native window the system would not create, with the system's reason.
-class EWindowCreateError : public ESystemError {
-public:
-    explicit EWindowCreateError(const char* windowClass)
-        : ESystemError([windowClass](const std::string& reason) {
-              return rules::WindowCreateErrorText(windowClass, reason);
-          })
-    {
-    }
-};
-
-// A window description that names something the layer does not know.
-class EComponentError : public Exception {
-public:
-    using Exception::Exception;
 };

@@ -23,14 +23,14 @@ std::wstring SpecialFolderPath(int folder)
 unsigned long MakeFolder(const std::wstring& folder)
 {
     if (::CreateDirectoryW(folder.c_str(), nullptr)) {
-        InstallLog().Write({rules::FolderMadeEvent(WideToUtf8(folder))});
+        InstallLog().Write(rules::FolderMadeEvent(WideToUtf8(folder)));
         return 0;
     }
     const DWORD reason = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return reason;
-    InstallLog().Write({rules::FolderFoundEvent(WideToUtf8(folder))});
+    InstallLog().Write(rules::FolderFoundEvent(WideToUtf8(folder)));
     return 0;
 }
 
@@ -39,17 +39,17 @@ unsigned long DeleteAndLog(const std::wstring& item, ItemKind kind, std::string_
     const bool folder = kind == ItemKind::Folder;
     const std::string path = WideToUtf8(item);
     if (folder ? ::RemoveDirectoryW(item.c_str()) : ::DeleteFileW(item.c_str())) {
-        InstallLog().Write({rules::DeletedEvent(what, path)});
+        InstallLog().Write(rules::DeletedEvent(what, path));
         return 0;
     }
     const DWORD reason = ::GetLastError();
     if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
-        InstallLog().Write({rules::AlreadyAbsentEvent(what, path)});
+        InstallLog().Write(rules::AlreadyAbsentEvent(what, path));
         return 0;
     }
     // A folder that holds files of others stays.
     if (folder && reason == ERROR_DIR_NOT_EMPTY) {
-        InstallLog().Write({rules::KeptNotEmptyEvent(what, path)});
+        InstallLog().Write(rules::KeptNotEmptyEvent(what, path));
         return 0;
     }
     return reason;

@@ -25,18 +25,15 @@ void TInstallLog::Open(const std::wstring& path)
         });
 }
 
-void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexcept
+void TInstallLog::Write(std::string_view utf8Event) noexcept
 {
     if (!file_)
         return;
     try {
-        std::string event;
-        for (std::string_view piece : utf8Event)
-            event += piece;
         SYSTEMTIME now{};
         ::GetSystemTime(&now);
         const std::string line = rules::LogLine(
-            {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, event);
+            {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, utf8Event);
         // One request for the whole line, so that lines of runs writing at
         // once never mix.
         DWORD written = 0;
@@ -49,7 +46,7 @@ void TInstallLog::Write(std::initializer_list<std::string_view> utf8Event) noexc
 void TInstallLog::WriteError(std::string_view utf8Message) noexcept
 {
     try {
-        Write({rules::ErrorEvent(rules::WithFullStop(utf8Message))});
+        Write(rules::ErrorEvent(rules::WithFullStop(utf8Message)));
     } catch (...) {
         // As any line that cannot be written: lost.
     }

@@ -2,7 +2,6 @@
 
 #include "Handles.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,9 +13,9 @@ public:
     // Opens (or creates) the file for adding; an error with the system's
     // reason when it cannot, e.g. when its folder does not exist.
     void Open(const std::wstring& path);
-    // One event, in UTF-8 pieces joined here. Never fails the run: a line
-    // that cannot be written is lost.
-    void Write(std::initializer_list<std::string_view> utf8Event) noexcept;
+    // One event, in UTF-8. Never fails the run: a line that cannot be
+    // written is lost.
+    void Write(std::string_view utf8Event) noexcept;
     // The error that ended the run or its start, worded as its box words it.
     void WriteError(std::string_view utf8Message) noexcept;
     // Whether lines go anywhere: what only the log says need not be found.

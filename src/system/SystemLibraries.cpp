@@ -5,8 +5,6 @@
 #include "CodePages.h"
 #include "Exceptions.h"
 
-#include <commctrl.h>
-
 #include <string>
 
 namespace {
@@ -47,9 +45,9 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     return library;
 }
 
-FARPROC SystemProcedureAddress(HMODULE library, const char* procedure)
+FARPROC SystemProcedureAddress(HMODULE library, const char* procedure, WORD ordinal)
 {
-    const FARPROC address = ::GetProcAddress(library, procedure);
+    const FARPROC address = ::GetProcAddress(library, ordinal ? MAKEINTRESOURCEA(ordinal) : procedure);
     if (!address)
         throw ESystemError([&](const std::string& reason) {
             return rules::MissingProcedureErrorText(procedure, reason);
@@ -57,13 +55,19 @@ FARPROC SystemProcedureAddress(HMODULE library, const char* procedure)
     return address;
 }
 
-bool InitCommonControlsFromSystem(DWORD classes)
+const CommonControls& CommonControlsFunctions()
 {
-    using InitCommonControlsExProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    const auto initCommonControlsEx =
-        SystemProcedure<InitCommonControlsExProc>(LoadSystemLibrary(L"comctl32.dll"), "InitCommonControlsEx");
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), classes};
-    return initCommonControlsEx(&controls) != FALSE;
+    static const CommonControls functions = [] {
+        const HMODULE comctl = LoadSystemLibrary(L"comctl32.dll");
+        using Table = CommonControls;
+        return CommonControls{
+            SystemProcedure<decltype(Table::initCommonControlsEx)>(comctl, "InitCommonControlsEx"),
+            SystemProcedure<decltype(Table::setWindowSubclass)>(comctl, "SetWindowSubclass", 410),
+            SystemProcedure<decltype(Table::defSubclassProc)>(comctl, "DefSubclassProc", 413),
+            SystemProcedure<decltype(Table::removeWindowSubclass)>(comctl, "RemoveWindowSubclass", 412),
+        };
+    }();
+    return functions;
 }
 
 const OleAcc& OleAccFunctions()

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <ole2.h>
 
 // Where DLLs come from. A program started from a download folder must never
@@ -17,20 +18,30 @@ void NarrowDllSearch() noexcept;
 // process; an error with the system's reason when it cannot be loaded.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 
-FARPROC SystemProcedureAddress(HMODULE library, const char* procedure);
+// Looked up by name, or by `ordinal` where one is given (`procedure` then
+// only names it in the error).
+FARPROC SystemProcedureAddress(HMODULE library, const char* procedure, WORD ordinal = 0);
 
 // The address of `procedure` in a system DLL as the function type F; an
 // error when the DLL lacks it.
 template <class F>
-F SystemProcedure(HMODULE library, const char* procedure)
+F SystemProcedure(HMODULE library, const char* procedure, WORD ordinal = 0)
 {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemProcedureAddress(library, procedure)));
+    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemProcedureAddress(library, procedure, ordinal)));
 }
 
-// The common controls' window classes in `classes` (ICC_PROGRESS_CLASS ...),
-// registered through comctl32.dll from the system folder; false when the
-// system refuses.
-bool InitCommonControlsFromSystem(DWORD classes);
+// What the program calls in comctl32.dll (not a KnownDLL), loaded from the
+// system folder on first use. The subclass functions are looked up by
+// ordinal, as every version that has them exports them: the older ones
+// export no names for them.
+struct CommonControls {
+    decltype(&::InitCommonControlsEx) initCommonControlsEx;
+    decltype(&::SetWindowSubclass) setWindowSubclass;
+    decltype(&::DefSubclassProc) defSubclassProc;
+    decltype(&::RemoveWindowSubclass) removeWindowSubclass;
+};
+// An error with the system's reason when the library or a function is missing.
+const CommonControls& CommonControlsFunctions();
 
 // What the screen-reader support calls in oleacc.dll, and the string
 // allocator and VARIANT release of oleaut32.dll, both loaded from the system folder on first

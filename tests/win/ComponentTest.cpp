@@ -583,7 +583,7 @@ TEST(ComponentTest, ProgressBarLeavesAProcedureSetOverItsOwnInPlace)
             ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProcedure)));
         ASSERT_NE(procedureBeneathLater, nullptr);
     }
-    EXPECT_TRUE(laterProcedureSawTheEnd) << "the bar put the control's procedure back over a later one";
+    EXPECT_TRUE(laterProcedureSawTheEnd) << "the bar's end took a procedure set over its own out of the window's chain";
 }
 
 namespace {
@@ -639,10 +639,10 @@ TEST(ComponentTest, LogIsSharedWithOtherRunsLineByLine)
     log.Open(path);
     TInstallLog second;
     second.Open(path);
-    log.Write({"ours ", "starts"});
+    log.Write("ours starts");
     otherWrites("other run ends\r\n");
-    second.Write({"a second run"});
-    log.Write({"ours ends"});
+    second.Write("a second run");
+    log.Write("ours ends");
     const std::vector<std::string> lines = rules::SplitLines(ReadBytes(path));
     ASSERT_EQ(lines.size(), 5u) << ReadBytes(path);
     EXPECT_EQ(lines[0], "other run starts");
